@@ -5,25 +5,25 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "xls/BiffBlockDigest.h"
+
 namespace tessaly {
 
-class TSHA1 {
+class TSHA1 : public TBlockDigest<TSHA1> {
 public:
     using Digest = std::array<uint8_t, 20>;
 
     TSHA1() { Init(); }
     void Init();
-    void Update(const void* data, size_t size);
     Digest Final();   // the digest; the object must be initialised again before reuse
 
     static Digest Of(const void* data, size_t size);
 
 private:
+    friend class TBlockDigest<TSHA1>;
     void Transform(const uint8_t* block);
 
     uint32_t state_[5] = {};
-    uint64_t length_ = 0;
-    uint8_t buffer_[64] = {};
 };
 
 } // namespace tessaly
