@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/Stream.h"
+#include "xls/BiffReader.h"
 #include "xlsx/XLSReadXLSX.h"
 
 namespace tessaly {
@@ -48,8 +49,7 @@ void TXLSDocument::LoadWorkbookFile(const std::string& fileName) {
     if (extension == ".xls" || extension == ".xlm") {
         usedPassword_.clear();
         BeginRead(xvExcel97);
-        const TBiffReadResult result = readers_.ReadBiffFile(Manager(), fileName);
-        EndBiffRead(result);
+        EndRead(readers_.ReadBiffFile(Manager(), fileName));
         return;
     }
     Version = xvExcel2007;
@@ -61,12 +61,10 @@ void TXLSDocument::LoadWorkbookStream(TStream& stream, bool detect) {
     usedPassword_.clear();
     if (!detect || StartsWithZipHeader(stream)) {
         BeginRead(xvExcel2007);
-        readers_.ReadXlsx(Manager(), stream);
-        AfterRead();
+        EndRead(readers_.ReadXlsx(Manager(), stream));
     } else {
         BeginRead(xvExcel97);
-        const TBiffReadResult result = readers_.ReadBiffStream(Manager(), stream);
-        EndBiffRead(result);
+        EndRead(readers_.ReadBiffStream(Manager(), stream));
     }
 }
 
@@ -79,7 +77,7 @@ void TXLSDocument::BeginRead(TExcelVersion version) {
     Manager().BeginLoad();
 }
 
-void TXLSDocument::EndBiffRead(const TBiffReadResult& result) {
+void TXLSDocument::EndRead(const TXLSReadResult& result) {
     usedPassword_ = result.UsedPassword;
     if (result.FileVersion != xvNone) Version = result.FileVersion;   // BIFF5 and older too
     AfterRead();

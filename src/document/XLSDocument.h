@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "workbook/XLSReadResult.h"
 #include "workbook/XLSSheetData.h"
-#include "xls/BiffReader.h"
 
 namespace tessaly {
 
@@ -14,9 +14,9 @@ class TStream;
 
 // The readers the component dispatches to; tests replace them to observe the dispatch.
 struct TXLSReaders {
-    std::function<void(TWbManager&, TStream&)> ReadXlsx;
-    std::function<TBiffReadResult(TWbManager&, const std::string&)> ReadBiffFile;
-    std::function<TBiffReadResult(TWbManager&, TStream&)> ReadBiffStream;
+    std::function<TXLSReadResult(TWbManager&, TStream&)> ReadXlsx;
+    std::function<TXLSReadResult(TWbManager&, const std::string&)> ReadBiffFile;
+    std::function<TXLSReadResult(TWbManager&, TStream&)> ReadBiffStream;
 
     static TXLSReaders Default();
 };
@@ -43,7 +43,7 @@ public:
 
 private:
     void BeginRead(TExcelVersion version);
-    void EndBiffRead(const TBiffReadResult& result);
+    void EndRead(const TXLSReadResult& result);
 
     TXLSReaders readers_;
     std::string filename_;

@@ -23,6 +23,9 @@ class TWbDataStyleSheet;
 namespace cellcode {
 class ByteBuffer;
 class CellArena;
+class RowEncoder;
+struct ReplacedCell;
+struct RowBlock;
 }
 
 // Where LocateCell found a cell: its tag and its payload (for a variable entry, the 16-bit
@@ -171,14 +174,12 @@ public:
     void Compact();
 
 private:
-    struct Block;
-    struct Segment;
     // Where the last LocateCell ended: the row `Row` (its vector, length and ColCount) and a
-    // run (or gap) of it starting at byte RunPos and at column RunCol. A left-to-right walk over
-    // a row continues from there, and a cell inside that run is found without any walk: its
-    // RunCells cells of tag RunTag have their payloads from RunPayload on, RunSize bytes each
-    // (a gap has no cells; a variable entry is one cell whose payload starts with its length).
-    // Every store forgets it (Row = -1, RunCells = 0).
+    // run of it whose head is at byte RunPos and whose first column is RunCol. A left-to-right
+    // walk over a row continues from there, and a cell inside that run is found without any
+    // walk: its RunCells cells of tag RunTag have their references from RunPayload on, RunSize
+    // bytes apart (a variable entry is one cell, referred to by its length). Every store forgets
+    // it (Row = -1, RunCells = 0).
     struct ReadCache {
         int32_t Row = -1;
         const uint8_t* Vector = nullptr;
@@ -193,6 +194,8 @@ private:
         size_t RunEnd = 0;   // where the next run (or gap) starts
     };
 
+    // Reading (XLSCellLocate.cpp).
+    const uint8_t* RowVector(int32_t row, size_t& avail) const;   // nullptr when the row does not exist
     bool CacheRow(int32_t row) const;
     int32_t SeekInCachedRow(int32_t col) const;
     int32_t CacheRunAt(size_t pos, int32_t col) const;
@@ -207,24 +210,20 @@ private:
         xckNone,   xckNone,   xckNone,   xckNone,   xckNone,         xckNone,
     };
 
-    struct ReplacedCell;
-
+    // Writing (XLSCellStore.cpp).
     void StoreFixed(int32_t col, int32_t row, uint8_t tag, const uint8_t* payload, size_t size,
                     uint16_t style, int64_t sstIndex);
-    bool AppendToHotRow(int32_t col, int32_t row, uint8_t tag, const uint8_t* payload, size_t size);
+    void AppendCell(cellcode::ByteBuffer& buffer, size_t offset, int32_t col, uint8_t tag,
+                    const uint8_t* payload, size_t size);
     void Place(int32_t col, int32_t row, uint8_t tag, const uint8_t* payload, size_t size);
-    Block& BlockForRow(int32_t row);
-    static bool RowAt(const Block& block, int local, const uint8_t*& v, size_t& avail);
-    void EnsureRow(Block& block, int local);
-    size_t MoveRowToEnd(Block& block, int local, size_t offset, size_t length);
-    void Splice(Block& block, size_t offset, size_t length);
-    void Unpack(Block& block);
-    void Pack(Block& block);
-    void AppendCell(cellcode::ByteBuffer& buffer, size_t offset, size_t length, int32_t col,
-                    uint8_t tag, const uint8_t* payload, size_t size);
-    ReplacedCell EncodeWithCell(const uint8_t* v, size_t length, int32_t col, uint8_t tag,
-                                const uint8_t* payload, size_t size);
-    void Release(const ReplacedCell& old);
+    cellcode::RowBlock& BlockForRow(int32_t row);
+    uint8_t* CreateRow(int32_t row, cellcode::RowBlock*& block, size_t& avail);
+    void EnsureRow(cellcode::RowBlock& block, int local);
+    size_t MoveRowToEnd(cellcode::RowBlock& block, int local, size_t offset, size_t length);
+    void Splice(cellcode::RowBlock& block, size_t offset, size_t length, const uint8_t* bytes, size_t newLength);
+    void Unpack(cellcode::RowBlock& block);
+    void Pack(cellcode::RowBlock& block);
+    void Release(const cellcode::ReplacedCell& old);
     static void Resize(cellcode::ByteBuffer& buffer, size_t newSize);
     void ReleaseCell(uint8_t tag, const uint8_t* payload);
     void Changed() {
@@ -246,15 +245,14 @@ private:
     TWbDataSST& sst_;
     TWbDataStyleSheet& styles_;
     std::shared_ptr<cellcode::CellArena> arena_;   // before blocks_: they give their memory back to it
-    std::vector<Block> blocks_;
+    std::vector<cellcode::RowBlock> blocks_;
     HotRow hot_;
     TXLSUsedArea usedArea_;
     TXLSFormulaHelper helper_;
     mutable ReadCache cache_;
-    std::vector<uint8_t> scratch_;    // a row being re-encoded or moved
-    size_t encodedLength_ = 0;        // bytes of scratch_ that hold the re-encoded row
-    std::vector<uint8_t> formula_;    // the payload of the formula being stored
-    std::vector<Segment> segments_;   // a row being re-encoded, by runs
+    std::unique_ptr<cellcode::RowEncoder> encoder_;   // a row being re-encoded
+    std::vector<uint8_t> scratch_;                    // a row being moved
+    std::vector<uint8_t> formula_;                    // the payload of the formula being stored
 };
 
 // A cell of the run where the last LocateCell stopped (the next cell of a walk to the right, or

@@ -15,10 +15,6 @@ using namespace biff;
 
 namespace {
 
-void RequireLength(uint16_t length, size_t needed) {
-    if (length < needed) throw Exception(Format("Record too short: %u bytes, %zu needed", length, needed));
-}
-
 double DecodeRK(uint32_t rk) {
     double value;
     if (rk & 2) {
@@ -55,68 +51,68 @@ bool IsSpecialResult(const uint8_t* result) { return result[0] < 4 && result[6] 
 
 } // namespace
 
-bool TBiffReader::DispatchCell(const TRecord& r) {
+void TBiffReader::DispatchCell(const TRecord& r) {
     const uint8_t* d = r.Data;
     switch (r.Id) {
         case kNumber:
             RequireLength(r.Length, 14);
             cells_->StoreNumber(LoadU16(d + 2), LoadU16(d), LoadF64(d + 6), Style(LoadU16(d + 4)));
-            return true;
+            return;
         case kRk:
         case kRk3:
             RequireLength(r.Length, 10);
             cells_->StoreNumber(LoadU16(d + 2), LoadU16(d), DecodeRK(LoadU32(d + 6)), Style(LoadU16(d + 4)));
-            return true;
-        case kMulRk: ReadMulRk(r); return true;
-        case kLabelSst: ReadLabelSst(r); return true;
+            return;
+        case kMulRk: ReadMulRk(r); return;
+        case kLabelSst: ReadLabelSst(r); return;
         case kBlank:
             RequireLength(r.Length, 6);
             cells_->StoreBlank(LoadU16(d + 2), LoadU16(d), Style(LoadU16(d + 4)));
-            return true;
-        case kMulBlank: ReadMulBlank(r); return true;
+            return;
+        case kMulBlank: ReadMulBlank(r); return;
         case kBoolErr:
             RequireLength(r.Length, 8);
             ReadBoolErr(r, 6, Style(LoadU16(d + 4)));
-            return true;
-        case kLabel: ReadLabel(r, false); return true;
-        case kRString: ReadLabel(r, true); return true;
-        case kRow: ReadRow(r); return true;
+            return;
+        case kLabel: ReadLabel(r, false); return;
+        case kRString: ReadLabel(r, true); return;
+        case kRow: ReadRow(r); return;
         case kDimensions:
-        case kDimensions2: ReadDimensions(r); return true;
+        case kDimensions2: ReadDimensions(r); return;
         case kFormula:
             if (version_ <= xvExcel40)
                 ReadFormulaOld(r);
             else
                 ReadFormula(r);
-            return true;
+            return;
         case kFormula3:
-        case kFormula4: ReadFormulaOld(r); return true;
+        case kFormula4: ReadFormulaOld(r); return;
         // BIFF2 cells: row, column, three attribute bytes, then the value; no XF index.
         case kBlank2:
             RequireLength(r.Length, 7);
             cells_->StoreBlank(d[2], LoadU16(d), 0);
-            return true;
+            return;
         case kInteger2:
             RequireLength(r.Length, 9);
             cells_->StoreNumber(d[2], LoadU16(d), LoadU16(d + 7), 0);
-            return true;
+            return;
         case kNumber2:
             RequireLength(r.Length, 15);
             cells_->StoreNumber(d[2], LoadU16(d), LoadF64(d + 7), 0);
-            return true;
+            return;
         case kLabel2: {
             RequireLength(r.Length, 8);
             const size_t count = d[7];
             if (8 + count > r.Length) throw Exception("Text runs past the end of its record");
             cells_->StoreText(d[2], LoadU16(d), Text8(d + 8, count), 0);
-            return true;
+            return;
         }
         case kBoolErr2:
             RequireLength(r.Length, 9);
             ReadBoolErr(r, 7, 0);
-            return true;
+            return;
         default:
-            return false;
+            return;
     }
 }
 
@@ -215,9 +211,7 @@ bool TBiffReader::ReadStringResult(std::u16string& text) {
     const uint16_t next = stream_.PeekRecordId();
     if (next != kString && next != kString2) return false;
     uint16_t id = 0, length = 0;
-    stream_.ReadRecordHeader(id, length);
-    if (length > stream_.StreamSize() - stream_.StreamPosition())
-        throw Exception("Unexpected end of the workbook stream");
+    stream_.NextRecord(id, length);
     const uint8_t* d = stream_.ViewData(length);
     if (id == kString2) {
         // BIFF2: an 8-bit count and 8-bit characters.
@@ -244,9 +238,7 @@ bool TBiffReader::ReadStringResult(std::u16string& text) {
         for (size_t i = 0; i < n; ++i) text.push_back(wide ? static_cast<char16_t>(LoadU16(d + at + 2 * i)) : d[at + i]);
         if (text.size() == count) return true;
         if (stream_.PeekRecordId() != kContinue) throw Exception("Text runs past the end of its record");
-        stream_.ReadRecordHeader(id, length);
-        if (length > stream_.StreamSize() - stream_.StreamPosition())
-            throw Exception("Unexpected end of the workbook stream");
+        stream_.NextRecord(id, length);
         d = stream_.ViewData(length);
         if (length == 0) continue;
         wide = (d[0] & 1) != 0;
@@ -316,9 +308,7 @@ void TBiffReader::ReadFormula(const TRecord& r) {
         const uint16_t next = stream_.PeekRecordId();
         if (next == kShrFmla || next == kShrFmlaOld) {
             uint16_t id = 0, length = 0;
-            stream_.ReadRecordHeader(id, length);
-            if (length > stream_.StreamSize() - stream_.StreamPosition())
-                throw Exception("Unexpected end of the workbook stream");
+            stream_.NextRecord(id, length);
             const uint8_t* s = stream_.ViewData(length);
             RequireLength(length, 10);
             const size_t sharedLength = LoadU16(s + 8);
@@ -353,9 +343,7 @@ void TBiffReader::ReadFormula(const TRecord& r) {
         bool member = false;
         if (stream_.PeekRecordId() == kArray) {
             uint16_t id = 0, length = 0;
-            stream_.ReadRecordHeader(id, length);
-            if (length > stream_.StreamSize() - stream_.StreamPosition())
-                throw Exception("Unexpected end of the workbook stream");
+            stream_.NextRecord(id, length);
             const uint8_t* a = stream_.ViewData(length);
             RequireLength(length, 14);
             const size_t arrayLength = LoadU16(a + 12);
@@ -458,23 +446,15 @@ void TBiffReader::ReadBareWorksheet() {
     sheet.Name = u"Sheet1";
     cells_ = &sheet.Cells();
     uint16_t id = 0, length = 0;
-    while (stream_.ReadRecordHeader(id, length) == 4) {
-        if (length > stream_.StreamSize() - stream_.StreamPosition())
-            throw Exception("Unexpected end of the workbook stream");
+    while (stream_.NextRecord(id, length)) {
         if (id == kEof) break;
+        if (IsCellRecord(id, kInBareFile)) {
+            DispatchCell(View(id, length));
+            continue;
+        }
         switch (id) {
-            case kBlank2: case kInteger2: case kNumber2: case kLabel2: case kBoolErr2: case kFormula:
-            case kBlank: case kNumber: case kLabel: case kBoolErr: case kRk: case kMulRk: case kMulBlank:
-            case kRow: case kFormula3: case kFormula4:
-                DispatchCell(View(id, length));
-                break;
             case kCodePage: ReadCodePage(View(id, length)); break;
-            case kDateMode: {
-                const TRecord r = View(id, length);
-                RequireLength(length, 2);
-                workbook_.Workbook().Date1904 = LoadU16(r.Data) == 1;
-                break;
-            }
+            case kDateMode: ReadDateMode(View(id, length)); break;
             case kFont: ReadFont(View(id, length), TFontLayout::Biff2); break;
             case kFont34: ReadFont(View(id, length), TFontLayout::Biff34); break;
             case kFormat: case kFormat23: ReadFormat(View(id, length)); break;

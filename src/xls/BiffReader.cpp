@@ -21,16 +21,16 @@ namespace {
 // write "VelvetSweatshop" for workbooks protected without a password of the user's own.
 constexpr const char16_t* kDefaultPasswords[] = {u"CobaltMarigolds", u"VelvetSweatshop"};
 
-void RequireLength(uint16_t length, size_t needed) {
+} // namespace
+
+void TBiffReader::RequireLength(uint16_t length, size_t needed) {
     if (length < needed) throw Exception(Format("Record too short: %u bytes, %zu needed", length, needed));
 }
-
-} // namespace
 
 TBiffReader::TBiffReader(TWbManager& workbook, TXLSStream& stream, const TBiffReadOptions& options)
     : workbook_(workbook), stream_(stream), options_(options) {}
 
-TBiffReadResult TBiffReader::Read() {
+TXLSReadResult TBiffReader::Read() {
     SetVersion(stream_.FileVersion());
     // A bare BIFF2-BIFF4 file holds one worksheet and no sheet list.
     if (stream_.IsPlainFile())
@@ -54,11 +54,8 @@ void TBiffReader::ReadWorkbook() {
     uint16_t id = 0;
     uint16_t length = 0;
     try {
-        for (;;) {
-            if (stream_.ReadRecordHeader(id, length) != 4) break;
+        while (stream_.NextRecord(id, length)) {
             if (id & 0x8000) throw Exception("Bad record in file");
-            if (length > stream_.StreamSize() - stream_.StreamPosition())
-                throw Exception("Unexpected end of the workbook stream");
             // A custom-view block is neither dispatched nor counted.
             if (skipCustomView_) {
                 if (id == kUserSViewEnd) skipCustomView_ = false;
@@ -76,29 +73,22 @@ void TBiffReader::ReadWorkbook() {
 }
 
 bool TBiffReader::Dispatch(uint16_t id, uint16_t length) {
-    switch (id) {
-        // Cells, rows and dimensions: the bulk of every workbook.
-        case kNumber: case kRk: case kRk3: case kMulRk: case kLabelSst: case kBlank: case kMulBlank:
-        case kBoolErr: case kLabel: case kRString: case kRow: case kFormula: case kDimensions:
-        case kDimensions2: case kInteger2: case kNumber2: case kLabel2:
-            if (!cells_) {
-                Skip(length);   // no worksheet substream to hold them
-                return true;
-            }
+    // Cells, rows and dimensions: the bulk of every workbook.
+    if (IsCellRecord(id, kInWorkbook)) {
+        if (cells_)
             DispatchCell(View(id, length));
-            return true;
+        else
+            Skip(length);   // no worksheet substream to hold them
+        return true;
+    }
+    switch (id) {
         case kEof:
             Skip(length);
             return ReadEof();
         case kBoundSheet: ReadBoundSheet(View(id, length)); return true;
         case kFilePass: ReadFilePass(View(id, length)); return true;
         case kSst: ReadSst(length); return true;
-        case kDateMode: {
-            const TRecord r = View(id, length);
-            RequireLength(length, 2);
-            workbook_.Workbook().Date1904 = LoadU16(r.Data) == 1;
-            return true;
-        }
+        case kDateMode: ReadDateMode(View(id, length)); return true;
         case kCodePage: ReadCodePage(View(id, length)); return true;
         case kFont: case kFont34: ReadFont(View(id, length), TFontLayout::Biff58); return true;
         case kFormat: ReadFormat(View(id, length)); return true;
@@ -172,11 +162,8 @@ bool TBiffReader::ReadEof() {
 void TBiffReader::SkipChartSubstream() {
     int depth = 1;
     uint16_t id = 0, length = 0;
-    while (depth > 0 && stream_.ReadRecordHeader(id, length) == 4) {
-        if (length > stream_.StreamSize() - stream_.StreamPosition())
-            throw Exception("Unexpected end of the workbook stream");
-        // Chart records share the BOF's low byte (MARKERFORMAT is 0x1009): only true BOFs nest.
-        if (id == 0x0809 || id == 0x0409 || id == 0x0209 || id == 0x0009) ++depth;
+    while (depth > 0 && stream_.NextRecord(id, length)) {
+        if (IsTrueBof(id)) ++depth;
         if (id == kEof) --depth;
         Skip(length);
     }
@@ -220,6 +207,11 @@ void TBiffReader::ReadCodePage(const TRecord& r) {
     }
 }
 
+void TBiffReader::ReadDateMode(const TRecord& r) {
+    RequireLength(r.Length, 2);
+    workbook_.Workbook().Date1904 = LoadU16(r.Data) == 1;
+}
+
 std::u16string TBiffReader::Text8(const uint8_t* bytes, size_t count) const {
     if (version_ >= xvExcel97) return std::u16string(bytes, bytes + count);
     return platform::DecodeCodePage(codePage_, std::string_view(reinterpret_cast<const char*>(bytes), count));
@@ -253,9 +245,7 @@ void TBiffReader::ReadXct(const TRecord& r) {
     const unsigned count = r.Length >= 2 ? LoadU16(r.Data) : 0;
     for (unsigned i = 0; i < count && stream_.PeekRecordId() == kCrn; ++i) {
         uint16_t id = 0, length = 0;
-        if (stream_.ReadRecordHeader(id, length) != 4) throw Exception("CRN record missing");
-        if (length > stream_.StreamSize() - stream_.StreamPosition())
-            throw Exception("Unexpected end of the workbook stream");
+        if (!stream_.NextRecord(id, length)) throw Exception("CRN record missing");
         Skip(length);
     }
 }
@@ -267,9 +257,7 @@ void TBiffReader::ReadDrawingGroup(uint16_t length) {
         const uint16_t next = stream_.PeekRecordId();
         if (next != kContinue && next != kMsoDrawingGroup) return;
         uint16_t id = 0, part = 0;
-        stream_.ReadRecordHeader(id, part);
-        if (part > stream_.StreamSize() - stream_.StreamPosition())
-            throw Exception("Unexpected end of the workbook stream");
+        stream_.NextRecord(id, part);
         Skip(part);
     }
 }
@@ -381,17 +369,17 @@ void TBiffReader::ReadXf(const TRecord& r) {
     ++xfLimit_;
 }
 
-TBiffReadResult ReadBiffWorkbook(TWbManager& workbook, TXLSStream& stream, const TBiffReadOptions& options) {
+TXLSReadResult ReadBiffWorkbook(TWbManager& workbook, TXLSStream& stream, const TBiffReadOptions& options) {
     return TBiffReader(workbook, stream, options).Read();
 }
 
-TBiffReadResult ReadBiffWorkbookFile(TWbManager& workbook, const std::string& fileName) {
+TXLSReadResult ReadBiffWorkbookFile(TWbManager& workbook, const std::string& fileName) {
     TXLSStream stream;
     stream.OpenWorkbookFile(fileName);
     return TBiffReader(workbook, stream, TBiffReadOptions()).Read();
 }
 
-TBiffReadResult ReadBiffWorkbookStream(TWbManager& workbook, TStream& source) {
+TXLSReadResult ReadBiffWorkbookStream(TWbManager& workbook, TStream& source) {
     TXLSStream stream;
     stream.OpenWorkbookStream(source);
     return TBiffReader(workbook, stream, TBiffReadOptions()).Read();

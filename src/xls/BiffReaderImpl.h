@@ -21,7 +21,7 @@ class TBiffReader {
 public:
     TBiffReader(TWbManager& workbook, TXLSStream& stream, const TBiffReadOptions& options);
     // Reads the opened stream to its end; failures are exceptions.
-    TBiffReadResult Read();
+    TXLSReadResult Read();
 
 private:
     enum class TFontLayout { Biff2, Biff34, Biff58 };
@@ -46,12 +46,15 @@ private:
     void SetVersion(TExcelVersion version);
     void ReadWorkbook();
     bool Dispatch(uint16_t id, uint16_t length);   // false: reading ends
+    // The record's data must hold `needed` bytes: "Record too short" otherwise.
+    static void RequireLength(uint16_t length, size_t needed);
     TRecord View(uint16_t id, uint16_t length);
     void Skip(uint16_t length) { stream_.SkipData(length); }
     bool ReadBof(uint16_t id, uint16_t length);
     bool ReadEof();
     void ReadBoundSheet(const TRecord& r);
     void ReadCodePage(const TRecord& r);
+    void ReadDateMode(const TRecord& r);
     void ReadFilePass(const TRecord& r);
     void ReadXct(const TRecord& r);
     void ReadDrawingGroup(uint16_t length);
@@ -72,7 +75,7 @@ private:
 
     // Cells (BiffCells.cpp).
     uint16_t Style(uint16_t xf) const { return xf < xfLimit_ ? static_cast<uint16_t>(xf + 1) : 0; }
-    bool DispatchCell(const TRecord& r);
+    void DispatchCell(const TRecord& r);   // a record of biff::kCellRecords
     void ReadMulBlank(const TRecord& r);
     void ReadMulRk(const TRecord& r);
     void ReadBoolErr(const TRecord& r, size_t valueAt, uint16_t style);
@@ -92,7 +95,7 @@ private:
     TBiffReadOptions options_;
     TExcelVersion version_ = xvNone;
     TXLSErrorManager errors_;
-    TBiffReadResult result_;
+    TXLSReadResult result_;
 
     TXLSCellStore* cells_ = nullptr;   // the worksheet of the current substream
     int32_t sheetListIndex_ = -1;

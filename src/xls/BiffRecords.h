@@ -1,6 +1,8 @@
 #pragma once
-// Identifiers of the BIFF records the reader acts on.
+// Identifiers of the BIFF records the reader acts on, and which of them carry cells.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace tessaly::biff {
@@ -60,6 +62,12 @@ constexpr uint16_t kLabel2 = 0x0004;
 constexpr uint16_t kBoolErr2 = 0x0005;
 constexpr uint16_t kString2 = 0x0007;
 
+// BOF records of the generations: BIFF2, BIFF3, BIFF4, BIFF5 and later.
+constexpr uint16_t kBof2 = 0x0009;
+constexpr uint16_t kBof3 = 0x0209;
+constexpr uint16_t kBof4 = 0x0409;
+constexpr uint16_t kBof = 0x0809;
+
 // BOF substream types.
 constexpr uint16_t kBofGlobals = 0x0005;
 constexpr uint16_t kBofVbModule = 0x0006;
@@ -68,6 +76,38 @@ constexpr uint16_t kBofChart = 0x0020;
 constexpr uint16_t kBofMacroSheet = 0x0040;
 constexpr uint16_t kBofWorkspace = 0x0100;
 
+// Any record whose low byte is a BOF's: what starts a substream as far as the record loop sees.
 inline bool IsBof(uint16_t id) { return (id & 0xFF) == 0x09; }
+// The BOF records proper (chart records share the low byte: MARKERFORMAT is 0x1009).
+inline bool IsTrueBof(uint16_t id) { return id == kBof || id == kBof4 || id == kBof3 || id == kBof2; }
+
+// The cell records, and where the reader takes each: in the worksheet substreams of a workbook
+// stream (BIFF5, BIFF8), in a bare BIFF2-BIFF4 worksheet file, or in both.
+enum CellRecordUse : uint8_t { kInWorkbook = 1, kInBareFile = 2, kInBoth = 3 };
+struct CellRecord {
+    uint16_t Id;
+    uint8_t Use;
+};
+inline constexpr CellRecord kCellRecords[] = {
+    {kNumber, kInBoth},     {kRk, kInBoth},         {kRk3, kInWorkbook},   {kMulRk, kInBoth},
+    {kLabelSst, kInWorkbook}, {kBlank, kInBoth},    {kMulBlank, kInBoth},  {kBoolErr, kInBoth},
+    {kLabel, kInBoth},      {kRString, kInWorkbook}, {kRow, kInBoth},      {kFormula, kInBoth},
+    {kFormula3, kInBareFile}, {kFormula4, kInBareFile}, {kDimensions, kInWorkbook},
+    {kDimensions2, kInWorkbook}, {kBlank2, kInBareFile}, {kInteger2, kInBoth}, {kNumber2, kInBoth},
+    {kLabel2, kInBoth},     {kBoolErr2, kInBareFile},
+};
+
+constexpr size_t kCellRecordIdLimit = 0x0500;
+constexpr std::array<uint8_t, kCellRecordIdLimit> MakeCellRecordUses() {
+    std::array<uint8_t, kCellRecordIdLimit> uses{};
+    for (const CellRecord& record : kCellRecords) uses[record.Id] |= record.Use;
+    return uses;
+}
+inline constexpr std::array<uint8_t, kCellRecordIdLimit> kCellRecordUse = MakeCellRecordUses();
+
+// Whether `id` is a cell record taken where `use` says.
+inline bool IsCellRecord(uint16_t id, CellRecordUse use) {
+    return id < kCellRecordIdLimit && (kCellRecordUse[id] & use) != 0;
+}
 
 } // namespace tessaly::biff

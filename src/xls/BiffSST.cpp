@@ -28,10 +28,7 @@ void TBiffReader::ReadSst(uint16_t length) {
 
 uint16_t TBiffReader::NextSstContinue() {
     uint16_t id = 0, length = 0;
-    if (stream_.ReadRecordHeader(id, length) != 4 || id != kContinue)
-        throw Exception("CONTINUE record is missing in SST");
-    if (length > stream_.StreamSize() - stream_.StreamPosition())
-        throw Exception("Unexpected end of the workbook stream");
+    if (!stream_.NextRecord(id, length) || id != kContinue) throw Exception("CONTINUE record is missing in SST");
     return length;
 }
 

@@ -7,6 +7,7 @@
 #include "core/Exception.h"
 #include "core/MappedFile.h"
 #include "xls/BiffCipher.h"
+#include "xls/BiffRecords.h"
 #include "xls/CompoundFile.h"
 
 namespace tessaly {
@@ -19,14 +20,18 @@ constexpr const char* kNotAWorkbook = "The file is not an Excel workbook";
 TExcelVersion PlainFileVersion(std::span<const uint8_t> bytes) {
     if (bytes.size() < 4) return xvNone;
     switch (LoadU16(bytes.data())) {
-        case 0x0009: return xvExcel21;
-        case 0x0209: return xvExcel30;
-        case 0x0409: return xvExcel40;
+        case biff::kBof2: return xvExcel21;
+        case biff::kBof3: return xvExcel30;
+        case biff::kBof4: return xvExcel40;
         default: return xvNone;
     }
 }
 
-bool IsContinuation(uint16_t id) { return id == kBiffContinue || id == 0x00EB || id == 0x0866 || id == 0x1066; }
+// Records that may continue the one before them: CONTINUE, and the drawing group, header-footer
+// picture (0x0866) and chart gel frame (0x1066) records, which continue themselves.
+bool IsContinuation(uint16_t id) {
+    return id == biff::kContinue || id == biff::kMsoDrawingGroup || id == 0x0866 || id == 0x1066;
+}
 
 } // namespace
 
@@ -193,9 +198,11 @@ size_t TXLSStream::ReadData(void* buffer, size_t count) {
     return done;
 }
 
+void TXLSStream::ThrowUnexpectedEnd() { throw Exception("Unexpected end of the workbook stream"); }
+
 const uint8_t* TXLSStream::ViewDataSlow(size_t count) {
     if (buffer_.size() < count) buffer_.resize(std::max<size_t>(count, 8224));
-    if (ReadData(buffer_.data(), count) != count) throw Exception("Unexpected end of the workbook stream");
+    if (ReadData(buffer_.data(), count) != count) ThrowUnexpectedEnd();
     return buffer_.data();
 }
 

@@ -22,7 +22,6 @@ namespace tessaly {
 class TMappedFile;
 class TBiffCipher;
 
-constexpr uint16_t kBiffContinue = 0x003C;
 constexpr size_t kBiff8MaxRecordData = 8224;
 
 class TXLSStream {
@@ -58,6 +57,13 @@ public:
             return 4;
         }
         return ReadRecordHeaderSlow(id, length);
+    }
+    // Takes the next record: reads its header and checks that the record's data lies inside the
+    // stream ("Unexpected end of the workbook stream" otherwise). False at the end of the stream.
+    bool NextRecord(uint16_t& id, uint16_t& length) {
+        if (ReadRecordHeader(id, length) != 4) return false;
+        if (length > StreamSize() - StreamPosition()) ThrowUnexpectedEnd();
+        return true;
     }
     // Reads up to count bytes of record data, decrypted when decryption is on and following
     // CONTINUE records in continued-read mode; returns the bytes read.
@@ -98,6 +104,7 @@ public:
     bool DecryptionActive() const { return cipher_ != nullptr; }
 
 private:
+    [[noreturn]] static void ThrowUnexpectedEnd();
     int ReadRecordHeaderSlow(uint16_t& id, uint16_t& length);
     const uint8_t* ViewDataSlow(size_t count);
     void UpdateFast() { fast_ = !cipher_ && !continuedRead_; }

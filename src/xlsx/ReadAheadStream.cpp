@@ -1,5 +1,6 @@
 #include "xlsx/ReadAheadStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/Exception.h"
@@ -11,24 +12,14 @@ TReadAheadStream::TReadAheadStream(TStream& source) : source_(source), size_(sou
 }
 
 TReadAheadStream::~TReadAheadStream() {
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        stop_ = true;
-    }
-    changed_.notify_all();
+    blocks_.Stop();
     producer_.join();
 }
 
 void TReadAheadStream::Produce() {
     Block* block = nullptr;   // being filled, not yet handed to the reader
     try {
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> guard(lock_);
-                changed_.wait(guard, [&] { return stop_ || filled_ - taken_ < kBlocks; });
-                if (stop_) return;
-                block = &blocks_[filled_ % kBlocks];
-            }
+        while ((block = blocks_.NextFree())) {
             block->Length = 0;
             bool end = false;
             while (block->Length < kBlockSize) {
@@ -39,24 +30,17 @@ void TReadAheadStream::Produce() {
                 }
                 block->Length += n;
             }
-            {
-                std::lock_guard<std::mutex> guard(lock_);
-                if (block->Length > 0) ++filled_;
-                block = nullptr;
-                ended_ = end;
+            if (block->Length > 0) blocks_.Push(end);
+            block = nullptr;
+            if (end) {
+                blocks_.End();
+                return;
             }
-            changed_.notify_all();
-            if (end) return;
         }
     } catch (...) {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            // The bytes read before the failure still reach the reader, ahead of it.
-            if (block && block->Length > 0) ++filled_;
-            failure_ = std::current_exception();
-            ended_ = true;
-        }
-        changed_.notify_all();
+        // The bytes read before the failure still reach the reader, ahead of it.
+        if (block && block->Length > 0) blocks_.Push(false);
+        blocks_.End(std::current_exception());
     }
 }
 
@@ -65,14 +49,13 @@ size_t TReadAheadStream::Read(void* buffer, size_t count) {
     size_t done = 0;
     while (done < count) {
         if (!current_) {
-            std::unique_lock<std::mutex> guard(lock_);
-            changed_.wait(guard, [&] { return filled_ > taken_ || ended_; });
-            if (filled_ == taken_) {
+            current_ = blocks_.Front();
+            if (!current_) {
                 // Everything the source gave has been read.
-                if (failure_ && done == 0) std::rethrow_exception(failure_);
+                if (done == 0)
+                    if (const std::exception_ptr failure = blocks_.Failure()) std::rethrow_exception(failure);
                 break;
             }
-            current_ = &blocks_[taken_ % kBlocks];
             currentAt_ = 0;
         }
         const size_t n = std::min(count - done, current_->Length - currentAt_);
@@ -81,11 +64,7 @@ size_t TReadAheadStream::Read(void* buffer, size_t count) {
         currentAt_ += n;
         if (currentAt_ == current_->Length) {
             current_ = nullptr;
-            {
-                std::lock_guard<std::mutex> guard(lock_);
-                ++taken_;
-            }
-            changed_.notify_all();
+            blocks_.Pop();
         }
     }
     position_ += static_cast<int64_t>(done);

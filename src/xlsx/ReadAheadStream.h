@@ -4,24 +4,24 @@
 // (scanning the XML). The reader gets the source's bytes in order; a failure of the source
 // reaches the reader after the bytes read before it, as it would reading the source itself.
 
-#include <condition_variable>
-#include <exception>
+#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 #include "core/Stream.h"
+#include "xlsx/BoundedQueue.h"
 
 namespace tessaly {
 
 class TReadAheadStream final : public TStream {
 public:
     static constexpr size_t kBlockSize = 128 * 1024;
-    static constexpr int kBlocks = 8;
+    static constexpr size_t kBlocks = 8;
 
     explicit TReadAheadStream(TStream& source);
-    ~TReadAheadStream() override;   // stops the thread (after the block it is filling)
+    // Stops the thread (after the block it is filling) and waits for it: the source is not read
+    // any more once the stream is gone.
+    ~TReadAheadStream() override;
     TReadAheadStream(const TReadAheadStream&) = delete;
     TReadAheadStream& operator=(const TReadAheadStream&) = delete;
 
@@ -41,23 +41,10 @@ private:
     TStream& source_;
     int64_t size_;
     int64_t position_ = 0;
-    Block blocks_[kBlocks];
-
-    std::mutex lock_;
-    std::condition_variable changed_;
-    // Blocks cycle in index order: the producer fills block filled_ % kBlocks next, the reader
-    // takes block taken_ % kBlocks; filled_ - taken_ blocks wait to be read.
-    uint64_t filled_ = 0;
-    uint64_t taken_ = 0;
-    bool ended_ = false;              // the producer has stopped: end of source or failure
-    std::exception_ptr failure_;
-    bool stop_ = false;
-
-    // The reader's block, while it is being read (outside the lock).
-    const Block* current_ = nullptr;
+    TBoundedQueue<Block, kBlocks> blocks_;
+    Block* current_ = nullptr;   // the block being read, taken from blocks_
     size_t currentAt_ = 0;
-
-    std::thread producer_;
+    std::thread producer_;       // started last, once everything it uses exists
 };
 
 } // namespace tessaly

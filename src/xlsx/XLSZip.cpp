@@ -80,8 +80,6 @@ void FillEntry(TXLSZipFile& entry) {
 
 } // namespace
 
-EZlibError::EZlibError() : Exception("ZLib decompress error") {}
-
 int64_t DosDateTimeToUnix(uint32_t dosDateTime) {
     const unsigned time = dosDateTime & 0xFFFF;
     const unsigned date = dosDateTime >> 16;
@@ -104,11 +102,11 @@ int64_t DosDateTimeToUnix(uint32_t dosDateTime) {
 
 // ---------------------------------------------------------------------------------------------
 
-TXLSOwnerStream::TXLSOwnerStream(TXLSZipArchive& archive, const TXLSZipFile& entry) : entry_(entry) {
+TXLSOwnerStream::TXLSOwnerStream(TZipByteSource& source, const TXLSZipFile& entry) : entry_(entry) {
     const uint64_t compressed = entry.CompressedSize();
     const uint64_t uncompressed = entry.UncompressedSize();
     const uint64_t data = entry.Local.DataPosition;
-    if (data > archive.StreamSize() || compressed > archive.StreamSize() - data)
+    if (data > source.Size() || compressed > source.Size() - data)
         throw Exception(Format("ZIP entry \"%s\" lies beyond the end of the file", entry.Name().c_str()));
     TEntryCheck check;
     check.Verify = !entry.Encrypted;
@@ -116,14 +114,14 @@ TXLSOwnerStream::TXLSOwnerStream(TXLSZipArchive& archive, const TXLSZipFile& ent
     check.Name = entry.Name();
     switch (entry.Central.CompressionMethod) {
     case 0:
-        reader_ = std::make_unique<TStoredEntryReader>(archive, data, compressed, check);
+        reader_ = std::make_unique<TStoredEntryReader>(source, data, compressed, check);
         break;
     case 8: {
         if (uncompressed / kMaxDeflateRatio > compressed + 1)
             throw Exception(Format("ZIP entry \"%s\" claims %llu bytes from %llu compressed bytes",
                                    entry.Name().c_str(), static_cast<unsigned long long>(uncompressed),
                                    static_cast<unsigned long long>(compressed)));
-        reader_ = std::make_unique<TInflateEntryReader>(archive, data, compressed, uncompressed, check);
+        reader_ = std::make_unique<TInflateEntryReader>(source, data, compressed, uncompressed, check);
         break;
     }
     default:
@@ -158,18 +156,10 @@ const TXLSZipFile& TXLSZipArchive::Entry(int index) const {
     return *entries_[static_cast<size_t>(index)];
 }
 
-size_t TXLSZipArchive::ReadAt(uint64_t offset, void* buffer, size_t count) {
-    std::lock_guard<std::mutex> guard(streamLock_);
-    if (!stream_ || offset >= size_) return 0;
-    count = static_cast<size_t>(std::min<uint64_t>(count, size_ - offset));
-    stream_->Seek(static_cast<int64_t>(offset), SeekOrigin::Begin);
-    return stream_->Read(buffer, count);
-}
-
 void TXLSZipArchive::Close() {
     entries_.clear();
     byName_.clear();
-    stream_ = nullptr;
+    source_.Close();
     size_ = 0;
     mode_ = 0;
     rebuilt_ = false;
@@ -178,9 +168,8 @@ void TXLSZipArchive::Close() {
 
 void TXLSZipArchive::OpenRead(TStream& stream) {
     Close();
-    stream_ = &stream;
-    const int64_t size = stream.Size();
-    size_ = size > 0 ? static_cast<uint64_t>(size) : 0;
+    source_.Open(stream);
+    size_ = source_.Size();
     mode_ = 1;
     uint64_t endPosition = 0;
     if (FindEndRecord(endPosition)) {
@@ -368,7 +357,7 @@ uint64_t TXLSZipArchive::MeasureDescriptorEntry(TLocalFile& local) {
     if (local.CompressionMethod == 8) {
         // Deflate cannot expand more than about 1032:1; a stream that produces more is no entry.
         const uint64_t limit = std::min<uint64_t>(available, UINT64_MAX / 2048) * 1032 + 65536;
-        TInflateEntryReader inflater(*this, local.DataPosition, available, limit);
+        TInflateEntryReader inflater(source_, local.DataPosition, available, limit);
         std::vector<uint8_t> sink(65536);
         try {
             while (inflater.Read(sink.data(), sink.size()) > 0) {}
@@ -467,7 +456,7 @@ std::unique_ptr<TXLSOwnerStream> TXLSZipArchive::OpenEntry(std::string_view name
 
 std::unique_ptr<TXLSOwnerStream> TXLSZipArchive::OpenEntry(int index) {
     if (mode_ != 1) throw Exception("ZIP file is not open");
-    return std::make_unique<TXLSOwnerStream>(*this, Entry(index));
+    return std::make_unique<TXLSOwnerStream>(source_, Entry(index));
 }
 
 std::vector<uint8_t> TXLSZipArchive::ExtractEntry(int index) {

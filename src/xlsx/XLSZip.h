@@ -6,22 +6,15 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "core/Exception.h"
 #include "core/Stream.h"
+#include "xlsx/ZipByteSource.h"
 
 namespace tessaly {
-
-// zlib initialisation or inflate failed: "ZLib decompress error".
-class EZlibError : public Exception {
-public:
-    EZlibError();
-};
 
 struct TCentralDirectoryFile {
     uint32_t Signature = 0x02014B50;
@@ -71,8 +64,6 @@ struct TEndOfCentralDirectory {
     uint16_t CommentLength = 0;
 };
 
-class TXLSZipArchive;
-
 // One entry of the archive.
 class TXLSZipFile {
 public:
@@ -88,18 +79,11 @@ public:
     uint64_t UncompressedSize() const { return Local.UncompressedSize; }
 };
 
-// A sequential reader of one entry's bytes (stored or inflated).
-class TZipEntryReader {
-public:
-    virtual ~TZipEntryReader() = default;
-    virtual size_t Read(void* buffer, size_t count) = 0;
-};
-
 // A stream over one entry: creating it opens the entry, destroying it closes the entry. Its
 // size is the entry's uncompressed size; reading is sequential from the start.
 class TXLSOwnerStream final : public TStream {
 public:
-    TXLSOwnerStream(TXLSZipArchive& archive, const TXLSZipFile& entry);
+    TXLSOwnerStream(TZipByteSource& source, const TXLSZipFile& entry);
     ~TXLSOwnerStream() override;
 
     size_t Read(void* buffer, size_t count) override;
@@ -138,10 +122,6 @@ public:
     bool Rebuilt() const { return rebuilt_; }
     const TEndOfCentralDirectory& EndRecord() const { return end_; }
 
-    // Positional read of the archive stream, safe to call from the inflating thread.
-    size_t ReadAt(uint64_t offset, void* buffer, size_t count);
-    uint64_t StreamSize() const { return size_; }
-
 private:
     bool FindEndRecord(uint64_t& position);
     void ReadZip64EndRecord(uint64_t endPosition);
@@ -151,14 +131,15 @@ private:
     bool ReadLocalHeader(uint64_t offset, TLocalFile& local);
     uint64_t MeasureDescriptorEntry(TLocalFile& local);
 
-    TStream* stream_ = nullptr;
+    size_t ReadAt(uint64_t offset, void* buffer, size_t count) { return source_.ReadAt(offset, buffer, count); }
+
+    TZipByteSource source_;
     uint64_t size_ = 0;
     int mode_ = 0;                   // 0 closed, 1 reading
     bool rebuilt_ = false;
     TEndOfCentralDirectory end_;
     std::vector<std::unique_ptr<TXLSZipFile>> entries_;
     mutable std::unordered_map<std::string, size_t> byName_;
-    std::mutex streamLock_;
 };
 
 // The archive interface the package layer holds.

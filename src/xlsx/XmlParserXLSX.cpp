@@ -4,7 +4,6 @@
 #include "core/Exception.h"
 #include "core/Format.h"
 #include "core/Utf.h"
-#include "xlsx/XLSReadXLSX.h"
 #include "xlsx/XmlValues.h"
 
 namespace tessaly {
@@ -133,50 +132,39 @@ TXmlElement* TFontProperties::HandleElement(TXmlDocReader& reader) {
     return this;
 }
 
-void TCT_RElt::Clear() {
-    Text.clear();
-    HasRPr = false;
-}
-
 TXmlElement* TCT_RElt::HandleElement(TXmlDocReader& reader) {
     const std::string_view name = reader.QualifiedName();
     if (name == "t") {
-        reader.AppendText(Text);
+        reader.AppendText(Target->Text);
     } else if (name == "rPr") {
-        HasRPr = true;
-        RPr.Clear();
-        return &RPr;
+        Target->HasRPr = true;
+        rPr_.Clear();
+        return &rPr_;
     }
     return this;
 }
 
-void TCT_Rst::Clear() {
-    Text.clear();
-    HasText = false;
-    RunCount = 0;
+void TCT_RElt::AfterChild(TXmlDocReader&, TXmlElement& child) {
+    if (&child == &rPr_) Target->Font = rPr_.Font;
 }
 
 TXmlElement* TCT_Rst::HandleElement(TXmlDocReader& reader) {
     const std::string_view name = reader.QualifiedName();
     if (name == "t") {
-        HasText = true;
-        reader.AppendText(Text);
+        Value.HasText = true;
+        reader.AppendText(Value.Text);
         return this;
     }
     if (name == "r") {
-        if (RunCount == Runs.size()) Runs.emplace_back();
-        TCT_RElt& run = Runs[RunCount++];
-        run.Clear();
-        return &run;
+        if (Value.RunCount == Value.Runs.size()) Value.Runs.emplace_back();
+        TXLSXRun& run = Value.Runs[Value.RunCount++];
+        run.Text.clear();
+        run.HasRPr = false;
+        run_.Target = &run;
+        return &run_;
     }
     if (name == "rPh") return &phonetic_;   // phonetic text never joins the string
     return this;
-}
-
-std::u16string TCT_Rst::PlainText() const {
-    std::u16string text = Text;
-    for (size_t i = 0; i < RunCount; ++i) text += Runs[i].Text;
-    return text;
 }
 
 TXmlElement* TCT_Sst::HandleElement(TXmlDocReader& reader) {
@@ -188,7 +176,7 @@ TXmlElement* TCT_Sst::HandleElement(TXmlDocReader& reader) {
 }
 
 void TCT_Sst::AfterChild(TXmlDocReader&, TXmlElement& child) {
-    if (&child == &item_) owner_.AppendSharedString(item_);
+    if (&child == &item_) sink_.SharedString(item_.Value);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -266,9 +254,9 @@ TXmlElement* TCT_Stylesheet::TList::HandleElement(TXmlDocReader& reader) {
         owner_.font_.Clear();
         return &owner_.font_;
     case 2:
-        return name == "fill" ? static_cast<TXmlElement*>(&owner_.sink_) : this;
+        return name == "fill" ? static_cast<TXmlElement*>(&owner_.ignored_) : this;
     case 3:
-        return name == "border" ? static_cast<TXmlElement*>(&owner_.sink_) : this;
+        return name == "border" ? static_cast<TXmlElement*>(&owner_.ignored_) : this;
     default:
         if (name != "xf") return this;
         owner_.xf_.XF = TWbXF();
@@ -309,45 +297,35 @@ void TCT_Stylesheet::TXf::HandleAttributes(TXmlAttributeList& attributes) {
 
 // ---------------------------------------------------------------------------------------------
 
-void TCT_CellFormula::Clear() {
-    Type = ftNormal;
-    Text.clear();
-    HasText = false;
-    Ref.clear();
-    R1.clear();
-    R2.clear();
-    Si = 65535;
-    Aca = Ca = Bx = Dt2D = Dtr = Del1 = Del2 = false;
-}
-
 void TCT_CellFormula::HandleAttributes(TXmlAttributeList& attributes) {
+    TXLSXFormula& f = Value;
     for (int i = 0; i < attributes.Count(); ++i) {
         const std::string_view name = attributes.AttrName(i);
         if (name == "t") {
             static const std::string_view kTypes[] = {"normal", "array", "dataTable", "shared"};
-            Type = static_cast<TFormulaType>(EnumValue(attributes.AttrValueUtf8(i), kTypes));
+            f.Type = static_cast<TFormulaType>(EnumValue(attributes.AttrValueUtf8(i), kTypes));
         } else if (name == "ref") {
-            Ref = attributes.AttrValueUtf8(i);
+            f.Ref = attributes.AttrValueUtf8(i);
         } else if (name == "r1") {
-            R1 = attributes.AttrValueUtf8(i);
+            f.R1 = attributes.AttrValueUtf8(i);
         } else if (name == "r2") {
-            R2 = attributes.AttrValueUtf8(i);
+            f.R2 = attributes.AttrValueUtf8(i);
         } else if (name == "si") {
-            Si = IntOf(attributes, i, 65535);
+            f.Si = IntOf(attributes, i, 65535);
         } else if (name == "aca") {
-            Aca = attributes.AttrBool(i, false);
+            f.Aca = attributes.AttrBool(i, false);
         } else if (name == "ca") {
-            Ca = attributes.AttrBool(i, false);
+            f.Ca = attributes.AttrBool(i, false);
         } else if (name == "bx") {
-            Bx = attributes.AttrBool(i, false);
+            f.Bx = attributes.AttrBool(i, false);
         } else if (name == "dt2D") {
-            Dt2D = attributes.AttrBool(i, false);
+            f.Dt2D = attributes.AttrBool(i, false);
         } else if (name == "dtr") {
-            Dtr = attributes.AttrBool(i, false);
+            f.Dtr = attributes.AttrBool(i, false);
         } else if (name == "del1") {
-            Del1 = attributes.AttrBool(i, false);
+            f.Del1 = attributes.AttrBool(i, false);
         } else if (name == "del2") {
-            Del2 = attributes.AttrBool(i, false);
+            f.Del2 = attributes.AttrBool(i, false);
         }
     }
 }
@@ -360,20 +338,20 @@ void TCT_Cell::HandleAttributes(TXmlAttributeList& attributes) {
         case 'r': {
             const std::string_view ref = attributes.AttrValueUtf8(i);
             HasRef = true;
-            RefValid = ParseCellRef(ref, Col, Row);
+            RefValid = ParseCellRef(ref, Value.Col, Value.Row);
             if (!RefValid) RefText = ref;
             break;
         }
         case 's':
-            Style = IntOf(attributes, i, 0);
+            Value.Style = IntOf(attributes, i, 0);
             break;
         case 't': {
             const std::string_view t = attributes.AttrValueUtf8(i);
             if (t.size() == 1 && t[0] == 's') {
-                Type = ctSharedString;
+                Value.Type = ctSharedString;
             } else {
                 static const std::string_view kCellTypes[] = {"b", "n", "d", "e", "s", "str", "inlineStr"};
-                Type = static_cast<TCellType>(EnumValue(t, kCellTypes));
+                Value.Type = static_cast<TCellType>(EnumValue(t, kCellTypes));
             }
             break;
         }
@@ -385,42 +363,46 @@ void TCT_Cell::HandleAttributes(TXmlAttributeList& attributes) {
 
 TXmlElement* TCT_Cell::HandleElement(TXmlDocReader& reader) {
     const std::string_view name = reader.QualifiedName();
+    TXLSXCell& cell = Value;
     if (name.size() == 1) {
         if (name[0] == 'v') {
             const std::string_view text = reader.TextUtf8();
-            HasValue = !text.empty();
-            if (Type == ctNumber) NumberValid = ParseNumberText(text, Number);
-            else if (Type == ctSharedString) Index = ParseIndexText(text);
-            else V.assign(text);
+            cell.HasValue = !text.empty();
+            if (cell.Type == ctNumber) cell.NumberValid = ParseNumberText(text, cell.Number);
+            else if (cell.Type == ctSharedString) cell.Index = ParseIndexText(text);
+            else cell.V.assign(text);
             return this;
         }
         if (name[0] == 'f') {
-            F.Clear();
-            HasF = true;
-            F.HasText = reader.HasText();
-            F.Text.assign(reader.TextUtf8());
-            return &F;
+            cell.F.Clear();
+            cell.HasF = true;
+            cell.F.HasText = reader.HasText();
+            cell.F.Text.assign(reader.TextUtf8());
+            return &f_;
         }
         return this;
     }
     if (name == "is") {
-        Is.Clear();
-        HasIs = true;
-        return &Is;
+        is_.Clear();
+        cell.HasIs = true;
+        cell.IsText.clear();
+        return &is_;
     }
     return this;
 }
 
+void TCT_Cell::AfterChild(TXmlDocReader&, TXmlElement& child) {
+    if (&child == &is_) Value.IsText = is_.Value.PlainText();
+}
+
 void TCT_Row::Clear(int32_t index) {
-    Index = index;
-    LastCol = -1;
-    Style = 0;
-    Height = 0;
-    Options = 0;
-    OutlineLevel = 0;
+    Value = TXLSXRow();
+    Value.Index = index;
+    lastCol_ = -1;
 }
 
 void TCT_Row::HandleAttributes(TXmlAttributeList& attributes) {
+    TXLSXRow& row = Value;
     for (int i = 0; i < attributes.Count(); ++i) {
         const std::string_view name = attributes.AttrName(i);
         if (name == "r") {
@@ -429,26 +411,26 @@ void TCT_Row::HandleAttributes(TXmlAttributeList& attributes) {
             if (!ParseSmallUnsigned(text, r) && !ParseXmlInt(text, r)) r = 0;
             if (r < 1 || r > kMaxRow + 1)
                 throw Exception(Format("Invalid row number \"%.*s\"", static_cast<int>(text.size()), text.data()));
-            Index = static_cast<int32_t>(r - 1);
+            row.Index = static_cast<int32_t>(r - 1);
         } else if (name == "s") {
-            Style = IntOf(attributes, i, 0);
+            row.Style = IntOf(attributes, i, 0);
         } else if (name == "ht") {
-            Height = attributes.AttrDouble(i);
+            row.Height = attributes.AttrDouble(i);
         } else if (name == "hidden") {
-            if (attributes.AttrBool(i, false)) Options |= 0x01;
+            if (attributes.AttrBool(i, false)) row.Options |= 0x01;
         } else if (name == "customHeight") {
-            if (attributes.AttrBool(i, false)) Options |= 0x02;
+            if (attributes.AttrBool(i, false)) row.Options |= 0x02;
         } else if (name == "collapsed") {
-            if (attributes.AttrBool(i, false)) Options |= 0x04;
+            if (attributes.AttrBool(i, false)) row.Options |= 0x04;
         } else if (name == "thickTop") {
-            if (attributes.AttrBool(i, false)) Options |= 0x08;
+            if (attributes.AttrBool(i, false)) row.Options |= 0x08;
         } else if (name == "thickBot") {
-            if (attributes.AttrBool(i, false)) Options |= 0x10;
+            if (attributes.AttrBool(i, false)) row.Options |= 0x10;
         } else if (name == "ph") {
-            if (attributes.AttrBool(i, false)) Options |= 0x20;
+            if (attributes.AttrBool(i, false)) row.Options |= 0x20;
         } else if (name == "outlineLevel") {
             const int64_t level = attributes.AttrInt(i, 0);
-            OutlineLevel = static_cast<uint8_t>(level < 0 ? 0 : level > 255 ? 255 : level);
+            row.OutlineLevel = static_cast<uint8_t>(level < 0 ? 0 : level > 255 ? 255 : level);
         }
     }
 }
@@ -462,8 +444,20 @@ TXmlElement* TCT_Row::HandleElement(TXmlDocReader& reader) {
     return this;
 }
 
+// A cell with a reference is where it says; one without follows the previous cell of its row.
 void TCT_Row::AfterChild(TXmlDocReader&, TXmlElement& child) {
-    if (&child == &cell_) owner_.StoreCell(cell_, *this);
+    if (&child != &cell_) return;
+    TXLSXCell& cell = cell_.Value;
+    if (cell_.HasRef) {
+        if (!cell_.RefValid) throw Exception(Format("Invalid cell reference \"%s\"", cell_.RefText.c_str()));
+    } else {
+        cell.Row = Value.Index;
+        cell.Col = lastCol_ + 1;
+        if (cell.Row > kMaxRow) throw Exception(Format("Invalid row number \"%d\"", cell.Row + 1));
+        if (cell.Col > kMaxCol) throw Exception(Format("Row %d has more than %d cells", cell.Row + 1, kMaxCol + 1));
+    }
+    lastCol_ = cell.Col;
+    sink_.Cell(cell);
 }
 
 TXmlElement* TCT_SheetData::HandleElement(TXmlDocReader& reader) {
@@ -476,8 +470,8 @@ TXmlElement* TCT_SheetData::HandleElement(TXmlDocReader& reader) {
 
 void TCT_SheetData::AfterChild(TXmlDocReader&, TXmlElement& child) {
     if (&child != &row_) return;
-    owner_.StoreRow(row_);
-    LastRow = row_.Index;
+    sink_.Row(row_.Value);
+    LastRow = row_.Value.Index;
 }
 
 TXmlElement* TCT_Worksheet::HandleElement(TXmlDocReader& reader) {

@@ -2,10 +2,9 @@
 // The SpreadsheetML element classes on the cell-reading road: workbook and sheet list, shared
 // strings (plain and rich), styles as far as cells need them (fonts and cell formats by
 // position), and the sheet data with its rows, cells and formulas. Rows, cells and string items
-// are single reused objects; a finished one is handed to the reader (TXLSReadXLSX) at its end
-// tag. Element names are matched without their prefix when the prefix is bound to the
-// SpreadsheetML main namespace (transitional or Strict); unknown elements and attributes are
-// passed over.
+// are single reused objects; a finished one is handed to the cell sink at its end tag. Element
+// names are matched without their prefix when the prefix is bound to the SpreadsheetML main
+// namespace (transitional or Strict); unknown elements and attributes are passed over.
 
 #include <cstdint>
 #include <string>
@@ -15,16 +14,12 @@
 
 #include "workbook/Types.h"
 #include "workbook/WbDataStyleSheet.h"
+#include "xlsx/XLSCellSink.h"
 #include "xlsx/XmlDocument.h"
 
 namespace tessaly {
 
 class TStream;
-class TXLSReadXLSX;
-
-// Cell value types, in the order of the schema's enumeration.
-enum TCellType : uint8_t { ctBoolean = 0, ctNumber, ctDate, ctError, ctSharedString, ctString, ctInlineString };
-enum TFormulaType : uint8_t { ftNormal = 0, ftArray, ftDataTable, ftShared };
 
 // Reads one SpreadsheetML part into the given root objects (matched by the root element's name).
 class TXmlDocXLSX {
@@ -49,37 +44,34 @@ class TXmlSink final : public TXmlElement {};
 
 class TCT_RElt final : public TXmlElement {
 public:
-    std::u16string Text;
-    bool HasRPr = false;
-    TFontProperties RPr;
-    void Clear();
+    TXLSXRun* Target = nullptr;          // the run being read
     TXmlElement* HandleElement(TXmlDocReader& reader) override;
+    void AfterChild(TXmlDocReader& reader, TXmlElement& child) override;
+
+private:
+    TFontProperties rPr_;
 };
 
 // A rich or plain text: a shared-string item (si) or an inline string (is).
 class TCT_Rst final : public TXmlElement {
 public:
-    std::u16string Text;                 // of the t directly inside
-    bool HasText = false;
-    std::vector<TCT_RElt> Runs;          // runs are reused; RunCount of them are current
-    size_t RunCount = 0;
-    void Clear();
+    TXLSXText Value;
+    void Clear() { Value.Clear(); }
     TXmlElement* HandleElement(TXmlDocReader& reader) override;
-    // The text alone: t followed by every run's text.
-    std::u16string PlainText() const;
 
 private:
+    TCT_RElt run_;          // one object for every run, writing into Value.Runs
     TXmlSink phonetic_;
 };
 
 class TCT_Sst final : public TXmlElement {
 public:
-    explicit TCT_Sst(TXLSReadXLSX& owner) : owner_(owner) {}
+    explicit TCT_Sst(TXLSCellSink& sink) : sink_(sink) {}
     TXmlElement* HandleElement(TXmlDocReader& reader) override;
     void AfterChild(TXmlDocReader& reader, TXmlElement& child) override;
 
 private:
-    TXLSReadXLSX& owner_;
+    TXLSCellSink& sink_;
     TCT_Rst item_;
 };
 
@@ -145,90 +137,72 @@ private:
     std::unordered_map<int64_t, int32_t> numFmtIndex_;   // numFmtId -> entry of the style table
     TFontProperties font_;
     TXf xf_{numFmtIndex_};
-    TXmlSink sink_;
+    TXmlSink ignored_;   // fills and borders: only counted
 };
 
 class TCT_CellFormula final : public TXmlElement {
 public:
-    TFormulaType Type = ftNormal;
-    std::string Text;
-    bool HasText = false;
-    std::string Ref;
-    std::string R1, R2;
-    int64_t Si = 65535;
-    bool Aca = false, Ca = false, Bx = false, Dt2D = false, Dtr = false, Del1 = false, Del2 = false;
-    void Clear();
+    explicit TCT_CellFormula(TXLSXFormula& value) : Value(value) {}
+    TXLSXFormula& Value;
     void HandleAttributes(TXmlAttributeList& attributes) override;
 };
 
 class TCT_Cell final : public TXmlElement {
 public:
+    TXLSXCell Value;
+    // The reference as written: the position it gives, or the text when it does not parse.
     bool HasRef = false;
     bool RefValid = false;
-    int32_t Col = 0;
-    int32_t Row = 0;
-    std::string RefText;          // kept only when the reference does not parse
-    int64_t Style = 0;
-    TCellType Type = ctNumber;
-    // The value (v) is converted as it is read: numbers and shared-string indexes at once,
-    // the other types keep the text.
-    bool HasValue = false;        // a v with text
-    double Number = 0;
-    bool NumberValid = false;
-    int64_t Index = 0;
-    std::string V;                // value text (entities decoded) of the other types
-    bool HasF = false;
-    TCT_CellFormula F;
-    bool HasIs = false;
-    TCT_Rst Is;
+    std::string RefText;
 
     void Clear() {
         HasRef = false;
-        Style = 0;
-        Type = ctNumber;
-        HasValue = false;
-        V.clear();
-        HasF = false;
-        HasIs = false;
+        Value.Style = 0;
+        Value.Type = ctNumber;
+        Value.HasValue = false;
+        Value.V.clear();
+        Value.HasF = false;
+        Value.HasIs = false;
     }
     TXmlElement* HandleElement(TXmlDocReader& reader) override;
     void HandleAttributes(TXmlAttributeList& attributes) override;
+    void AfterChild(TXmlDocReader& reader, TXmlElement& child) override;
+
+private:
+    TCT_CellFormula f_{Value.F};
+    TCT_Rst is_;
 };
 
 class TCT_Row final : public TXmlElement {
 public:
-    explicit TCT_Row(TXLSReadXLSX& owner) : owner_(owner) {}
-    int32_t Index = 0;            // 0-based; the row after the previous one unless r says otherwise
-    int32_t LastCol = -1;         // column of the previous cell of this row
-    int64_t Style = 0;
-    double Height = 0;
-    uint8_t Options = 0;
-    uint8_t OutlineLevel = 0;
+    explicit TCT_Row(TXLSCellSink& sink) : sink_(sink) {}
+    TXLSXRow Value;
     void Clear(int32_t index);
     TXmlElement* HandleElement(TXmlDocReader& reader) override;
     void HandleAttributes(TXmlAttributeList& attributes) override;
     void AfterChild(TXmlDocReader& reader, TXmlElement& child) override;
 
 private:
-    TXLSReadXLSX& owner_;
+    TXLSCellSink& sink_;
+    int32_t lastCol_ = -1;        // column of the previous cell of this row
     TCT_Cell cell_;
 };
 
 class TCT_SheetData final : public TXmlElement {
 public:
-    explicit TCT_SheetData(TXLSReadXLSX& owner) : owner_(owner), row_(owner) {}
+    explicit TCT_SheetData(TXLSCellSink& sink) : sink_(sink), row_(sink) {}
     int32_t LastRow = -1;
     TXmlElement* HandleElement(TXmlDocReader& reader) override;
     void AfterChild(TXmlDocReader& reader, TXmlElement& child) override;
 
 private:
-    TXLSReadXLSX& owner_;
+    TXLSCellSink& sink_;
     TCT_Row row_;
 };
 
 class TCT_Worksheet final : public TXmlElement {
 public:
-    explicit TCT_Worksheet(TXLSReadXLSX& owner) : sheetData_(owner) {}
+    explicit TCT_Worksheet(TXLSCellSink& sink) : sheetData_(sink) {}
     bool HasDimension = false;
     TXLSCellArea Dimension;
     TXmlElement* HandleElement(TXmlDocReader& reader) override;

@@ -19,8 +19,6 @@ constexpr size_t kNotFound = SIZE_MAX;
 // Bytes after the end of a chunk's data that the scanning loops may look at (the first is NUL).
 constexpr size_t kPadding = 64;
 
-[[noreturn]] void UnexpectedEnd() { throw Exception("Unexcpected end of file in XML"); }
-
 inline bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
 // Byte classes for the scanning loops. Every loop also stops at NUL, the sentinel after the
@@ -137,11 +135,10 @@ size_t DecodeReference(const char* name, size_t length, char* out) {
     return PutUtf8(out, cp);
 }
 
-// A tag's name, from the blanks before it to the first byte that ends it (`p` is left there):
-// its byte sum, the sum up to and including the prefix's colon, and the colon's position.
+// A tag's name, from the blanks before it to the first byte that ends it (`p` is left there),
+// and the position of its last colon.
 struct TagName {
     char* Start;
-    uint32_t Sum = 0, SumBeforeLocal = 0;
     size_t Colon = kNotFound;
 };
 
@@ -151,17 +148,15 @@ inline TagName ScanTagName(char*& p) {
     for (;;) {
         const auto c = static_cast<uint8_t>(*p);
         if (kClass[c] & kNameEnd) break;
-        name.Sum += c;
-        if (c == ':') {
-            name.Colon = static_cast<size_t>(p - name.Start);
-            name.SumBeforeLocal = name.Sum;
-        }
+        if (c == ':') name.Colon = static_cast<size_t>(p - name.Start);
         ++p;
     }
     return name;
 }
 
 } // namespace
+
+void ThrowUnexpectedXmlEnd() { throw Exception("Unexcpected end of file in XML"); }
 
 size_t DecodeXmlEntities(char* text, size_t length) {
     const char* amp = FindByte(text, text + length, '&');
@@ -299,7 +294,7 @@ void TXmlScanner::Scan() {
         chunk.Events.resize(events);
         chunk.Attributes.resize(attributes);
         chunk.Arena.resize(arena);
-        if (eof_) UnexpectedEnd();
+        if (eof_) ThrowUnexpectedXmlEnd();
         if (lt > 0) {
             carry_.assign(buffer_ + lt, buffer_ + length_);
             return;
@@ -313,12 +308,11 @@ void TXmlScanner::Scan() {
     }
 }
 
-TXmlEvent& TXmlScanner::NewEvent(TXmlEventKind kind, const char* name, size_t length, uint32_t sum, uint32_t localSum,
-                                 size_t colon) {
+TXmlEvent& TXmlScanner::NewEvent(TXmlEventKind kind, const char* name, size_t length, size_t colon) {
     std::vector<TXmlEvent>& events = chunk_->Events;
     events.push_back({kind, false, false, true, false, false, false, static_cast<uint32_t>(name - buffer_),
                       static_cast<uint32_t>(length), colon == kNotFound ? UINT32_MAX : static_cast<uint32_t>(colon),
-                      sum, localSum, 0, 0, static_cast<uint32_t>(chunk_->Attributes.size()), 0});
+                      0, 0, static_cast<uint32_t>(chunk_->Attributes.size()), 0});
     return events.back();
 }
 
@@ -338,14 +332,12 @@ size_t TXmlScanner::ScanStartTag(size_t pos) {
     char* p = buffer + pos + 1;
     // Fast path: a one-byte name without attributes, such as <v>.
     if (!(kClass[static_cast<uint8_t>(p[0])] & kNameEnd) && p[1] == '>') {
-        const uint32_t sum = static_cast<uint8_t>(p[0]);
-        TXmlEvent& e = NewEvent(TXmlEventKind::Start, p, 1, sum, sum, kNotFound);
+        TXmlEvent& e = NewEvent(TXmlEventKind::Start, p, 1, kNotFound);
         return ScanText(pos + 3, e);
     }
     const TagName name = ScanTagName(p);
     if (p >= end) return kIncomplete;
-    TXmlEvent& e = NewEvent(TXmlEventKind::Start, name.Start, static_cast<size_t>(p - name.Start), name.Sum,
-                            name.Sum - name.SumBeforeLocal, name.Colon);
+    TXmlEvent& e = NewEvent(TXmlEventKind::Start, name.Start, static_cast<size_t>(p - name.Start), name.Colon);
     const char* tagEnd = ScanAttributes(p, end, e, false);
     if (!tagEnd) return kIncomplete;
     const size_t after = static_cast<size_t>(tagEnd - buffer);
@@ -523,8 +515,7 @@ size_t TXmlScanner::ScanEndTag(size_t pos) {
     char* p = buffer + pos + 2;
     // Fast path: </v>.
     if (!(kClass[static_cast<uint8_t>(p[0])] & kNameEnd) && p[1] == '>') {
-        const uint32_t sum = static_cast<uint8_t>(p[0]);
-        NewEvent(TXmlEventKind::End, p, 1, sum, sum, kNotFound);
+        NewEvent(TXmlEventKind::End, p, 1, kNotFound);
         return pos + 4;
     }
     const TagName name = ScanTagName(p);
@@ -532,8 +523,7 @@ size_t TXmlScanner::ScanEndTag(size_t pos) {
     const size_t nameEnd = static_cast<size_t>(p - buffer);
     const size_t gt = *p == '>' ? nameEnd : Find('>', nameEnd);
     if (gt == kNotFound) return kIncomplete;
-    NewEvent(TXmlEventKind::End, name.Start, static_cast<size_t>(p - name.Start), name.Sum,
-             name.Sum - name.SumBeforeLocal, name.Colon);
+    NewEvent(TXmlEventKind::End, name.Start, static_cast<size_t>(p - name.Start), name.Colon);
     return gt + 1;
 }
 
@@ -542,7 +532,7 @@ size_t TXmlScanner::ScanBang(size_t pos) {
     if (buffer_[pos + 2] == '-' && buffer_[pos + 3] == '-') {
         const size_t close = FindSequence("-->", 3, pos + 4);
         if (close == kNotFound) return kIncomplete;
-        TXmlEvent& e = NewEvent(TXmlEventKind::Comment, buffer_ + pos + 1, 0, 0, 0, kNotFound);
+        TXmlEvent& e = NewEvent(TXmlEventKind::Comment, buffer_ + pos + 1, 0, kNotFound);
         e.TextOffset = static_cast<uint32_t>(pos + 4);
         e.TextLength = static_cast<uint32_t>(close - pos - 4);
         return close + 3;
@@ -578,9 +568,8 @@ size_t TXmlScanner::ScanProcessingInstruction(size_t pos) {
     if (close == kNotFound) return kIncomplete;
     size_t p = pos + 2;
     const size_t nameStart = p;
-    uint32_t sum = 0;
-    while (p < close && !IsSpace(buffer_[p])) sum += static_cast<uint8_t>(buffer_[p++]);
-    TXmlEvent& e = NewEvent(TXmlEventKind::Instruction, buffer_ + nameStart, p - nameStart, sum, sum, kNotFound);
+    while (p < close && !IsSpace(buffer_[p])) ++p;
+    TXmlEvent& e = NewEvent(TXmlEventKind::Instruction, buffer_ + nameStart, p - nameStart, kNotFound);
     // The attribute scan stops at a NUL; the '?' is not looked at again.
     const char saved = buffer_[close];
     buffer_[close] = '\0';

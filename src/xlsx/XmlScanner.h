@@ -38,8 +38,6 @@ struct TXmlEvent {
     uint32_t NameOffset;
     uint32_t NameLength;
     uint32_t Colon;      // position of the last ':' in the name, or UINT32_MAX
-    uint32_t NameSum;    // sum of the name's bytes
-    uint32_t LocalSum;   // the same for the part after the colon
     uint32_t TextOffset; // text of a start tag, or a comment's text
     uint32_t TextLength;
     uint32_t FirstAttribute;
@@ -89,7 +87,7 @@ private:
     size_t Find(char c, size_t from) const;
     size_t FindSequence(const char* sequence, size_t length, size_t from) const;
     [[gnu::always_inline]] inline TXmlEvent& NewEvent(TXmlEventKind kind, const char* name, size_t length,
-                                                      uint32_t sum, uint32_t localSum, size_t colon);
+                                                      size_t colon);
 
     TStream& input_;
     TXmlChunk* chunk_ = nullptr;
@@ -101,6 +99,10 @@ private:
     int64_t taken_ = 0;
     std::vector<char> carry_;
 };
+
+// A document that ends inside a tag, a text or an element: "Unexcpected end of file in XML" (the
+// reader's message, spelt as it always was).
+[[noreturn]] void ThrowUnexpectedXmlEnd();
 
 // Decodes the predefined entities and decimal/hexadecimal character references of `text`
 // in place; returns the new length. An '&' that starts no reference is kept as it stands.

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <optional>
+#include <memory>
 #include <thread>
 
 #include "core/AsciiCase.h"
@@ -13,6 +11,7 @@
 #include "core/Format.h"
 #include "core/Stream.h"
 #include "core/Utf.h"
+#include "xlsx/BoundedQueue.h"
 #include "xlsx/ReadAheadStream.h"
 #include "xlsx/XmlValues.h"
 
@@ -22,7 +21,11 @@ namespace {
 
 std::atomic<uint64_t> gScanAheadMinimum{2u << 20};
 
-[[noreturn]] void UnexpectedEnd() { throw Exception("Unexcpected end of file in XML"); }
+uint32_t ByteSum(std::string_view text) {
+    uint32_t sum = 0;
+    for (char c : text) sum += static_cast<uint8_t>(c);
+    return sum;
+}
 
 } // namespace
 
@@ -43,11 +46,7 @@ std::string_view TXmlAttributeList::AttrLocalName(int index) const {
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-uint32_t TXmlAttributeList::AttrNameSum(int index) const {
-    uint32_t sum = 0;
-    for (char c : AttrName(index)) sum += static_cast<uint8_t>(c);
-    return sum;
-}
+uint32_t TXmlAttributeList::AttrNameSum(int index) const { return ByteSum(AttrName(index)); }
 
 void TXmlAttributeList::Decode(TXmlRawAttribute& a) {
     a.ValueLength = static_cast<uint32_t>(DecodeXmlEntities(a.Value, a.ValueLength));
@@ -106,6 +105,13 @@ std::string_view TXmlTokenizer::NamespaceOf(std::string_view prefix) const {
 
 std::string_view TXmlTokenizer::QualifiedName() const { return {qualified_, qualifiedLength_}; }
 
+uint32_t TXmlTokenizer::NameSum() const { return ByteSum(QualifiedName()); }
+
+void TXmlTokenizer::Stop() {
+    stop_ = true;
+    eventsLeft_ = 0;
+}
+
 std::string_view TXmlTokenizer::TextUtf8() {
     if (!hasText_) return {};
     if (!textDecoded_) {
@@ -159,7 +165,6 @@ void TXmlTokenizer::ResolveElementPrefix() {
             prefixLength_ = 0;
             qualified_ = local_;
             qualifiedLength_ = localLength_;
-            nameSum_ = nameSumLocal_;
         }
         return;
     }
@@ -170,8 +175,6 @@ void TXmlTokenizer::SetName(const TXmlEvent& e, char* base) {
     qualified_ = name;
     qualifiedLength_ = e.NameLength;
     prefix_ = name;
-    nameSum_ = e.NameSum;
-    nameSumLocal_ = e.LocalSum;
     if (e.Colon == UINT32_MAX) {
         prefixLength_ = 0;
         local_ = name;
@@ -208,47 +211,52 @@ void TXmlTokenizer::DispatchEnd() {
     --depth_;
 }
 
-// Delivers the events of one chunk; a scanning failure recorded after them is raised.
+// Delivers the events of one chunk; a scanning failure recorded after them is raised. Stop
+// ends the loop by leaving no events to deliver.
 bool TXmlTokenizer::Dispatch(TXmlChunk& chunk) {
     char* const base = chunk.Buffer.get();
     TXmlRawAttribute* const attributes = chunk.Attributes.data();
-    for (const TXmlEvent& e : chunk.Events) {
-        if (stop_) return false;
-        SetName(e, base);
-        switch (e.Kind) {
+    const TXmlEvent* next = chunk.Events.data();
+    eventsLeft_ = chunk.Events.size();
+    while (eventsLeft_ > 0) {
+        --eventsLeft_;
+        const TXmlEvent* e = next++;
+        SetName(*e, base);
+        switch (e->Kind) {
         case TXmlEventKind::Start:
-            attributes_.items_ = attributes + e.FirstAttribute;
-            attributes_.count_ = static_cast<int>(e.AttributeCount);
-            hasText_ = e.HasText;
-            textDecoded_ = e.TextDecoded;
-            text_ = (e.TextInArena ? chunk.Arena.data() : base) + e.TextOffset;
-            textLength_ = e.TextLength;
-            emptyElement_ = e.Empty;
-            closed_ = e.Empty || e.Closed;
-            sawXmlns_ = e.Xmlns;
+            attributes_.items_ = attributes + e->FirstAttribute;
+            attributes_.count_ = static_cast<int>(e->AttributeCount);
+            hasText_ = e->HasText;
+            textDecoded_ = e->TextDecoded;
+            text_ = (e->TextInArena ? chunk.Arena.data() : base) + e->TextOffset;
+            textLength_ = e->TextLength;
+            emptyElement_ = e->Empty;
+            closed_ = e->Empty || e->Closed;
+            sawXmlns_ = e->Xmlns;
             DispatchStart();
             break;
         case TXmlEventKind::End:
             DispatchEnd();
             break;
         case TXmlEventKind::Instruction:
-            attributes_.items_ = attributes + e.FirstAttribute;
-            attributes_.count_ = static_cast<int>(e.AttributeCount);
+            attributes_.items_ = attributes + e->FirstAttribute;
+            attributes_.count_ = static_cast<int>(e->AttributeCount);
             hasText_ = false;
             ProcessingInstruction();
             break;
         case TXmlEventKind::Comment:
-            comment_ = std::string_view(base + e.TextOffset, e.TextLength);
+            comment_ = std::string_view(base + e->TextOffset, e->TextLength);
             Comment();
             break;
         }
     }
+    if (stop_) return false;   // what lies after the stop, a scanning failure too, is not reached
     if (chunk.Error) std::rethrow_exception(chunk.Error);
-    return !stop_;
+    return true;
 }
 
 void TXmlTokenizer::Finish() {
-    if (!stop_ && (depth_ != 0 || !sawRoot_)) UnexpectedEnd();
+    if (!stop_ && (depth_ != 0 || !sawRoot_)) ThrowUnexpectedXmlEnd();
 }
 
 int64_t TXmlTokenizer::Parse(TStream& input) {
@@ -279,82 +287,72 @@ void TXmlTokenizer::ParseHere(TStream& input) {
     Finish();
 }
 
-// The scanner runs on a worker thread a few chunks ahead (reading the stream, which inflates
-// the part, is its job too); the events are dispatched here in document order.
-struct TXmlTokenizer::ReadAhead {
-    static constexpr int kChunks = 16;
-    TXmlChunk chunks[kChunks];
-    std::mutex lock;
-    std::condition_variable changed;
-    int ready[kChunks];          // filled chunks in order
-    int readyCount = 0;
-    int freeList[kChunks];
-    int freeCount = 0;
-    bool stop = false;
-    int64_t taken = 0;
-    std::thread worker;
+namespace {
 
-    void Run(TStream& input) {
-        TXmlScanner scanner(input);
-        for (;;) {
-            int index;
-            {
-                std::unique_lock<std::mutex> guard(lock);
-                changed.wait(guard, [&] { return stop || freeCount > 0; });
-                if (stop) return;
-                index = freeList[--freeCount];
+// The scanner on a thread of its own, a few chunks ahead of the dispatch. A stream in memory
+// costs nothing to read; any other (an inflating ZIP entry) is read on a third thread, so that
+// reading, scanning and dispatching overlap.
+class TScanAhead {
+public:
+    explicit TScanAhead(TStream& input) {
+        TStream* source = &input;
+        if (input.Contiguous().empty()) {
+            inflater_ = std::make_unique<TReadAheadStream>(input);
+            source = inflater_.get();
+        }
+        scanner_ = std::thread([this, source] { Scan(*source); });
+    }
+    // The scanning thread reads from the read-ahead stream, so it is stopped and joined first;
+    // only then does the read-ahead stream (and its thread) go.
+    ~TScanAhead() {
+        chunks_.Stop();
+        scanner_.join();
+        inflater_.reset();
+    }
+    TScanAhead(const TScanAhead&) = delete;
+    TScanAhead& operator=(const TScanAhead&) = delete;
+
+    // The next chunk in document order (never nullptr: the last chunk says so), then Done.
+    TXmlChunk& Next() {
+        TXmlChunk* chunk = chunks_.Front();
+        if (!chunk) std::rethrow_exception(chunks_.Failure());
+        return *chunk;
+    }
+    void Done() { chunks_.Pop(); }
+    int64_t Taken() const { return taken_.load(); }
+
+private:
+    void Scan(TStream& source) {
+        try {
+            TXmlScanner scanner(source);
+            while (TXmlChunk* chunk = chunks_.NextFree()) {
+                scanner.Fill(*chunk);
+                taken_.store(scanner.Taken());
+                const bool last = chunk->Last;
+                chunks_.Push(last);
+                if (last) return;
             }
-            scanner.Fill(chunks[index]);
-            const bool last = chunks[index].Last;
-            std::lock_guard<std::mutex> guard(lock);
-            ready[readyCount++] = index;
-            taken = scanner.Taken();
-            changed.notify_all();
-            if (last) return;
+        } catch (...) {
+            chunks_.End(std::current_exception());
         }
     }
-    void Stop() {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            stop = true;
-            changed.notify_all();
-        }
-        if (worker.joinable()) worker.join();
-    }
+
+    std::unique_ptr<TReadAheadStream> inflater_;
+    TBoundedQueue<TXmlChunk, 16> chunks_;
+    std::atomic<int64_t> taken_{0};
+    std::thread scanner_;
 };
 
+} // namespace
+
 void TXmlTokenizer::ParseAhead(TStream& input) {
-    // A stream in memory costs nothing to read; any other (an inflating ZIP entry) is read on a
-    // third thread, so that reading, scanning and dispatching overlap.
-    std::optional<TReadAheadStream> readAhead;
-    TStream* source = &input;
-    if (input.Contiguous().empty()) source = &readAhead.emplace(input);
-    ReadAhead ahead;
-    for (int i = 0; i < ReadAhead::kChunks; ++i) ahead.freeList[i] = i;
-    ahead.freeCount = ReadAhead::kChunks;
-    ahead.worker = std::thread([&] { ahead.Run(*source); });
-    struct Joiner {
-        ReadAhead& ahead;
-        ~Joiner() { ahead.Stop(); }
-    } joiner{ahead};
+    TScanAhead ahead(input);
     for (;;) {
-        int index;
-        {
-            std::unique_lock<std::mutex> guard(ahead.lock);
-            ahead.changed.wait(guard, [&] { return ahead.readyCount > 0; });
-            index = ahead.ready[0];
-            std::copy(ahead.ready + 1, ahead.ready + ahead.readyCount, ahead.ready);
-            --ahead.readyCount;
-            taken_ = ahead.taken;
-        }
-        TXmlChunk& chunk = ahead.chunks[index];
+        TXmlChunk& chunk = ahead.Next();
+        taken_ = ahead.Taken();
         if (!Dispatch(chunk)) return;
         const bool last = chunk.Last;
-        {
-            std::lock_guard<std::mutex> guard(ahead.lock);
-            ahead.freeList[ahead.freeCount++] = index;
-            ahead.changed.notify_all();
-        }
+        ahead.Done();
         if (last) break;
     }
     Finish();

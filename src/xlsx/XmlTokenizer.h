@@ -69,8 +69,9 @@ public:
 
     // Reads the whole stream, calling the events in document order; returns the bytes taken.
     int64_t Parse(TStream& input);
+    // Called from an event, ends parsing after that event (no reader of this system does).
+    void Stop();
     void ClearStop() { stop_ = false; }
-    void Stop() { stop_ = true; }
 
     // Prefixes bound to this namespace are dropped from element names.
     void FoldNamespace(std::string_view uri);
@@ -81,7 +82,7 @@ public:
     std::string_view Prefix() const { return {prefix_, prefixLength_}; }
     std::string_view LocalName() const { return {local_, localLength_}; }
     std::string_view QualifiedName() const;   // prefix:local, or local alone
-    uint32_t NameSum() const { return nameSum_; }
+    uint32_t NameSum() const;   // the sum of the qualified name's bytes
     char FirstByte() const { return localLength_ ? local_[0] : '\0'; }
     bool IsEmptyElement() const { return emptyElement_; }
     int Depth() const { return depth_; }   // of the current element (1 for the root)
@@ -112,8 +113,6 @@ private:
         int depth;
         bool folded;
     };
-    struct ReadAhead;
-
     void ParseHere(TStream& input);
     void ParseAhead(TStream& input);
     bool Dispatch(TXmlChunk& chunk);   // false when stopped
@@ -126,6 +125,7 @@ private:
 
     int64_t taken_ = 0;
     bool stop_ = false;
+    size_t eventsLeft_ = 0;    // events of the chunk being dispatched not yet delivered
 
     // Current tag.
     const char* prefix_ = nullptr;
@@ -134,8 +134,6 @@ private:
     size_t localLength_ = 0;
     const char* qualified_ = nullptr;
     size_t qualifiedLength_ = 0;
-    uint32_t nameSum_ = 0;
-    uint32_t nameSumLocal_ = 0;
     bool emptyElement_ = false;
     bool closed_ = false;      // the end tag comes with the start tag (empty, or <v>1</v>)
     bool sawXmlns_ = false;

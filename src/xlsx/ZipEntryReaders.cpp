@@ -15,15 +15,15 @@ void TEntryCheck::Finish(uint64_t produced, uint64_t expected, uint32_t crc) con
     if (crc != Crc32) throw Exception(Format("ZIP entry \"%s\" is damaged: its CRC-32 does not match", Name.c_str()));
 }
 
-TStoredEntryReader::TStoredEntryReader(TXLSZipArchive& archive, uint64_t dataPosition, uint64_t size,
+TStoredEntryReader::TStoredEntryReader(TZipByteSource& source, uint64_t dataPosition, uint64_t size,
                                        TEntryCheck check)
-    : archive_(archive), start_(dataPosition), position_(dataPosition), end_(dataPosition + size),
+    : source_(source), start_(dataPosition), position_(dataPosition), end_(dataPosition + size),
       check_(std::move(check)) {}
 
 size_t TStoredEntryReader::Read(void* buffer, size_t count) {
     if (position_ >= end_) return 0;
     count = static_cast<size_t>(std::min<uint64_t>(count, end_ - position_));
-    const size_t n = archive_.ReadAt(position_, buffer, count);
+    const size_t n = source_.ReadAt(position_, buffer, count);
     crc_ = static_cast<uint32_t>(crc32(crc_, static_cast<const Bytef*>(buffer), static_cast<uInt>(n)));
     position_ += n;
     if (position_ == end_ || n == 0) {
@@ -33,9 +33,9 @@ size_t TStoredEntryReader::Read(void* buffer, size_t count) {
     return n;
 }
 
-TInflateEntryReader::TInflateEntryReader(TXLSZipArchive& archive, uint64_t dataPosition,
+TInflateEntryReader::TInflateEntryReader(TZipByteSource& source, uint64_t dataPosition,
                                          uint64_t compressedSize, uint64_t outputLimit, TEntryCheck check)
-    : archive_(archive), position_(dataPosition), left_(compressedSize), outputLimit_(outputLimit),
+    : source_(source), position_(dataPosition), left_(compressedSize), outputLimit_(outputLimit),
       check_(std::move(check)), input_(new uint8_t[kInputSize]) {
     if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw EZlibError();
 }
@@ -55,7 +55,7 @@ size_t TInflateEntryReader::Read(void* buffer, size_t count) {
     while (stream_.avail_out > 0) {
         if (stream_.avail_in == 0) {
             const size_t want = static_cast<size_t>(std::min<uint64_t>(kInputSize, left_));
-            const size_t got = want == 0 ? 0 : archive_.ReadAt(position_, input_.get(), want);
+            const size_t got = want == 0 ? 0 : source_.ReadAt(position_, input_.get(), want);
             if (got == 0) throw EZlibError();   // the deflate data ends before its end marker
             position_ += got;
             left_ -= got;

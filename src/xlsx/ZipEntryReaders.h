@@ -8,7 +8,7 @@
 
 #include <zlib.h>
 
-#include "xlsx/XLSZip.h"
+#include "xlsx/ZipByteSource.h"
 
 namespace tessaly {
 
@@ -23,11 +23,11 @@ struct TEntryCheck {
 
 class TStoredEntryReader final : public TZipEntryReader {
 public:
-    TStoredEntryReader(TXLSZipArchive& archive, uint64_t dataPosition, uint64_t size, TEntryCheck check);
+    TStoredEntryReader(TZipByteSource& source, uint64_t dataPosition, uint64_t size, TEntryCheck check);
     size_t Read(void* buffer, size_t count) override;
 
 private:
-    TXLSZipArchive& archive_;
+    TZipByteSource& source_;
     uint64_t start_;
     uint64_t position_;
     uint64_t end_;
@@ -42,7 +42,7 @@ private:
 // recorded one.
 class TInflateEntryReader final : public TZipEntryReader {
 public:
-    TInflateEntryReader(TXLSZipArchive& archive, uint64_t dataPosition, uint64_t compressedSize,
+    TInflateEntryReader(TZipByteSource& source, uint64_t dataPosition, uint64_t compressedSize,
                         uint64_t outputLimit, TEntryCheck check = {});
     ~TInflateEntryReader() override;
     size_t Read(void* buffer, size_t count) override;
@@ -54,7 +54,7 @@ public:
 
 private:
     static constexpr size_t kInputSize = 65536;
-    TXLSZipArchive& archive_;
+    TZipByteSource& source_;
     uint64_t position_;     // next archive offset to read compressed bytes from
     uint64_t left_;         // compressed bytes not yet read
     uint64_t consumed_ = 0; // compressed bytes handed to zlib

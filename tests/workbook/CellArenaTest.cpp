@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "workbook/XLSCellArena.h"
-#include "workbook/XLSCellBlocks.h"
+#include "workbook/XLSCellArena.h"
 
 namespace tessaly::cellcode {
 namespace {

@@ -189,7 +189,7 @@ TEST(BiffEncryption, TakesAPasswordGivenByTheCaller) {
         stream.OpenWorkbookBytes(file);
         TBiffReadOptions options;
         options.Password = u"user password";
-        const TBiffReadResult result = ReadBiffWorkbook(workbook, stream, options);
+        const TXLSReadResult result = ReadBiffWorkbook(workbook, stream, options);
         EXPECT_EQ(result.UsedPassword, u"");
         EXPECT_EQ(workbook.Worksheets().Count(), 2);
     }

@@ -144,7 +144,7 @@ TEST(BiffReader, DecodesBiff5TextByTheWorkbookCodePage) {
         TWbManager workbook;
         TXLSStream stream;
         ASSERT_EQ(stream.OpenWorkbookBytes(file), xvExcel50);
-        const TBiffReadResult result = ReadBiffWorkbook(workbook, stream, TBiffReadOptions());
+        const TXLSReadResult result = ReadBiffWorkbook(workbook, stream, TBiffReadOptions());
         EXPECT_EQ(result.FileVersion, xvExcel50);
         EXPECT_EQ(result.Notes.size(), c.note ? 1u : 0u);
         TWbDataWorksheet& data = workbook.Worksheets().Items(0);

@@ -82,14 +82,13 @@ public:
     TXLSReaders Readers() const {
         TXLSReaders readers;
         const WorkbookScript script = *this;
-        readers.ReadXlsx = [script](TWbManager& wb, TStream&) { script.Fill(wb); };
-        readers.ReadBiffStream = [script](TWbManager& wb, TStream&) {
+        readers.ReadXlsx = readers.ReadBiffStream = [script](TWbManager& wb, TStream&) {
             script.Fill(wb);
-            return TBiffReadResult{};
+            return TXLSReadResult{};
         };
         readers.ReadBiffFile = [script](TWbManager& wb, const std::string&) {
             script.Fill(wb);
-            return TBiffReadResult{};
+            return TXLSReadResult{};
         };
         return readers;
     }

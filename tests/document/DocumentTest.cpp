@@ -48,18 +48,19 @@ TXLSReaders ObservingReaders(Observed& seen) {
         seen.entry = "xlsx";
         seen.firstBytes = Peek(stream);
         FillWorkbook(manager, seen, u"FromXlsx");
+        return TXLSReadResult{};
     };
     readers.ReadBiffFile = [&seen](TWbManager& manager, const std::string& fileName) {
         seen.entry = "biff-file";
         seen.fileName = fileName;
         FillWorkbook(manager, seen, u"FromBiffFile");
-        return TBiffReadResult{xvExcel97, u"VelvetSweatshop", {}};
+        return TXLSReadResult{xvExcel97, u"VelvetSweatshop", {}};
     };
     readers.ReadBiffStream = [&seen](TWbManager& manager, TStream& stream) {
         seen.entry = "biff-stream";
         seen.firstBytes = Peek(stream);
         FillWorkbook(manager, seen, u"FromBiffStream");
-        return TBiffReadResult{xvExcel50, u"", {}};
+        return TXLSReadResult{xvExcel50, u"", {}};
     };
     return readers;
 }
