@@ -2,6 +2,7 @@
 // What MD5 and SHA-1 share: the message is cut into 64-byte blocks, and its end is padded with
 // 0x80, zeros and the message length in bits (little-endian for MD5, big-endian for SHA-1).
 // `Hash` derives from TBlockDigest<Hash> and provides Transform(const uint8_t* block).
+// Internal to the BIFF reader.
 
 #include <algorithm>
 #include <cstddef>

@@ -5,6 +5,7 @@
 //   - RC4 (FILEPASS version 1.1): block key = MD5(first 5 bytes of the password digest, block);
 //   - RC4 CryptoAPI (versions 2.2 to 4.2): block key = SHA-1(SHA-1(salt, password), block),
 //     40 to 128 bits.
+// Internal to the BIFF reader.
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,6 @@
 #pragma once
 // MD5 message digest (RFC 1321), used by the RC4 key derivation of encrypted workbooks.
+// Internal to the BIFF reader.
 
 #include <array>
 #include <cstddef>

@@ -1,5 +1,6 @@
 #pragma once
 // The RC4 stream cipher: key schedule, then one keystream byte XORed onto each data byte.
+// Internal to the BIFF reader.
 
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,7 @@
 // reads every record in file order, follows the substreams (workbook globals, then one per
 // sheet), creates a worksheet per worksheet entry of the sheet list and hands each record to
 // the handler for its identifier. Records that only display or saving would need are skipped.
+// Internal to the BIFF reader.
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,6 @@
 #pragma once
 // Identifiers of the BIFF records the reader acts on, and which of them carry cells.
+// Internal to the BIFF reader.
 
 #include <array>
 #include <cstddef>

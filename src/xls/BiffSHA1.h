@@ -1,5 +1,6 @@
 #pragma once
 // SHA-1 message digest (FIPS 180), used by the CryptoAPI form of RC4-encrypted workbooks.
+// Internal to the BIFF reader.
 
 #include <array>
 #include <cstddef>

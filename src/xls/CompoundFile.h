@@ -6,6 +6,7 @@
 // Nothing is copied: a stream is handed out as the list of file pieces that hold its bytes.
 // Every sector chain is checked against the file (inside it, no loops, long enough for the
 // size the directory gives); a damaged file ends in an exception with a clear message.
+// Internal to the BIFF reader.
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 // ring of N slots. The producer fills the slots in ring order and hands each over; the consumer
 // takes them in the same order and gives each back when done with it. The producer waits while
 // all slots are handed over, the consumer while none is. A slot's contents are touched only by
-// the side that holds it, so only the hand-overs take the lock.
+// the side that holds it, so only the hand-overs take the lock. Internal to the XLSX reader.
 
 #include <condition_variable>
 #include <cstddef>

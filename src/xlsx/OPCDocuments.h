@@ -2,6 +2,7 @@
 // The two package documents: relationship parts (_rels/*.rels) and [Content_Types].xml. Their
 // elements are matched by exact name, prefix included; an element they do not know fails the
 // read ("Row 0: Unknown Element ..."), an attribute they do not know is ignored.
+// Internal to the XLSX reader.
 
 #include <string>
 

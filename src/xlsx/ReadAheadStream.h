@@ -3,6 +3,7 @@
 // source whose reading costs time (an inflating ZIP entry) while the reader has work of its own
 // (scanning the XML). The reader gets the source's bytes in order; a failure of the source
 // reaches the reader after the bytes read before it, as it would reading the source itself.
+// Internal to the XLSX reader.
 
 #include <cstdint>
 #include <memory>

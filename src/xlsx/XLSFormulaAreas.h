@@ -3,7 +3,7 @@
 // formula of its own inside such a block is a member of the block's formula. Cells arrive row by
 // row, so only the blocks that reach the current row are searched; a budget bounds the work a
 // hostile sheet (many blocks, rows out of order) can cause, after which cells are no longer
-// looked up (they keep their values).
+// looked up (they keep their values). Internal to the XLSX reader.
 
 #include <cstdint>
 #include <vector>

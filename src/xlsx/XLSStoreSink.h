@@ -2,7 +2,7 @@
 // The reader's cell sink: stores what the SpreadsheetML elements deliver into the workbook data.
 // Cells and rows go to the cell store of the sheet being read (formulas through its staging
 // record, with the sheet's shared formulas and array and table blocks), shared-string items to
-// the shared string table (run fonts into the style table).
+// the shared string table (run fonts into the style table). Internal to the XLSX reader.
 
 #include <cstdint>
 #include <string>

@@ -5,6 +5,7 @@
 // carried over to the next one, so no tag and no text is ever split. Scanning needs nothing but
 // the bytes, so it can run ahead on another thread while the events of earlier chunks are
 // dispatched (the bytes of a chunk stay in place until its events have been handled).
+// Internal to the XLSX reader.
 
 #include <cstdint>
 #include <exception>

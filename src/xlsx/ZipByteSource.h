@@ -1,6 +1,6 @@
 #pragma once
 // What the readers of ZIP entries stand on: positional reads of the stream that holds the
-// archive, an entry reader's interface, and the error of the inflater.
+// archive, an entry reader's interface, and the error of the inflater. Internal to the XLSX reader.
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 // The byte sources behind an open ZIP entry: stored data read straight from the archive, and raw
-// deflate data inflated through a 64 KiB input buffer.
+// deflate data inflated through a 64 KiB input buffer. Internal to the XLSX reader.
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,6 @@
 #include "Corpus.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -80,6 +81,11 @@ bool CorpusEntry::PeerOk(const std::string& peer) const {
 bool CorpusEntry::HasNote(const std::string& tag) const { return Notes.find(tag) != std::string::npos; }
 
 bool CorpusAvailable() { return std::filesystem::exists(std::string(TESSALY_CORPUS_DIR) + "/MANIFEST.tsv"); }
+
+bool CorpusRequired() {
+    const char* required = std::getenv("TESSALY_REQUIRE_CORPUS");
+    return required && *required && std::string(required) != "0";
+}
 
 std::vector<CorpusEntry> LoadCorpus(const std::string& format) {
     std::vector<CorpusEntry> entries;

@@ -23,6 +23,18 @@ struct CorpusEntry {
 };
 
 bool CorpusAvailable();
+// Whether this run must have the corpus: TESSALY_REQUIRE_CORPUS is set (continuous integration
+// sets it, so that a run without the corpus fails instead of passing without it).
+bool CorpusRequired();
+
+// Ends the test when the corpus is missing: skipped, or failed when the run requires the corpus.
+#define TESSALY_NEEDS_CORPUS()                                                                   \
+    do {                                                                                         \
+        if (!::tessaly::test::CorpusAvailable()) {                                               \
+            if (::tessaly::test::CorpusRequired()) FAIL() << "no corpus at " << TESSALY_CORPUS_DIR; \
+            GTEST_SKIP() << "no corpus at " << TESSALY_CORPUS_DIR;                               \
+        }                                                                                        \
+    } while (0)
 // Every workbook of the format ("" for all), in manifest order.
 std::vector<CorpusEntry> LoadCorpus(const std::string& format);
 
@@ -63,7 +75,8 @@ struct Comparison {
 };
 
 // Compares every sheet the peer saw (matched by name) with the loaded workbook. Blank cells are
-// never compared. Numbers agree within a relative 1e-12 (the cell store packs decimals).
+// never compared. Numbers must agree to the last bit (the cell store packs a decimal only when
+// it reads back unchanged).
 Comparison CompareWithReference(TXLSWorkbook& workbook, const std::vector<RefSheet>& reference);
 
 } // namespace tessaly::test

@@ -80,7 +80,7 @@ void ExpectAgreement(const CorpusEntry& entry, TXLSWorkbook& workbook) {
 }
 
 TEST(XlsCorpus, EveryWorkbookReadsAndAgreesOrFailsClearly) {
-    if (!test::CorpusAvailable()) GTEST_SKIP() << "no corpus";
+    TESSALY_NEEDS_CORPUS();
     const auto entries = test::LoadCorpus("xls");
     ASSERT_FALSE(entries.empty());
     std::set<std::string> seen;
@@ -116,7 +116,7 @@ TEST(XlsCorpus, EveryWorkbookReadsAndAgreesOrFailsClearly) {
 
 // The files protected with the user password "password" read with it, in each RC4 form.
 TEST(XlsCorpus, UserPasswordWorkbooksReadWithTheirPassword) {
-    if (!test::CorpusAvailable()) GTEST_SKIP() << "no corpus";
+    TESSALY_NEEDS_CORPUS();
     int read = 0;
     for (const CorpusEntry& entry : test::LoadCorpus("xls")) {
         if (!entry.HasNote("encrypted-rc4") || !entry.HasNote("-password=password")) continue;

@@ -22,7 +22,7 @@ bool Tolerated(const test::CellDifference& d) {
 }
 
 TEST(XlsxCorpus, EveryWorkbookAgreesWithAReferenceReader) {
-    if (!test::CorpusAvailable()) GTEST_SKIP() << "no corpus at " << TESSALY_CORPUS_DIR;
+    TESSALY_NEEDS_CORPUS();
     const auto entries = test::LoadCorpus("xlsx");
     ASSERT_FALSE(entries.empty());
     int read = 0, agreed = 0, withoutReference = 0;

@@ -206,6 +206,36 @@ TEST(XmlTokenizer, ChunksOfALargeDocumentArriveInOrderBeforeAFailure) {
     }
 }
 
+// Records each start tag with its name's byte sum and stops parsing at the tag named `at`.
+class Stopper : public TXmlTokenizer {
+public:
+    std::string at;
+    std::string log;
+
+protected:
+    void BeginTag() override {
+        log += std::string(QualifiedName()) + "=" + std::to_string(NameSum()) + " ";
+        if (QualifiedName() == at) Stop();
+    }
+};
+
+TEST(XmlTokenizer, StopEndsParsingAfterTheCurrentEvent) {
+    // Many chunks after the stop, so that a scan ahead has chunks in flight when it is stopped;
+    // the document is unfinished, which a stopped parse never learns.
+    std::string xml = "<x:a><b/><b/>";
+    for (int i = 0; i < 200000; ++i) xml += "<c/>";
+    const uint64_t saved = ScanAheadMinimum();
+    for (Road road : {Road::Whole, Road::ScanAhead}) {
+        Stopper stopper;
+        stopper.at = "b";
+        SetScanAheadMinimum(road == Road::ScanAhead ? 0 : UINT64_MAX);
+        NotContiguousStream stream(xml);
+        EXPECT_NO_THROW(stopper.Parse(stream));
+        EXPECT_EQ(stopper.log, "x:a=275 b=98 ");   // x, ':', a: 120 + 58 + 97
+    }
+    SetScanAheadMinimum(saved);
+}
+
 TEST(XmlTokenizer, EntityDecodingTable) {
     struct Case {
         const char* in;

@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""The include rules of the source tree, checked file by file.
+
+  check_includes.py SRC_DIR      checks the tree; prints every violation, exits 1 when there is one
+  check_includes.py --self-test  shows on small made-up trees that each kind of violation is found
+
+Rules:
+  1. Layers. A file may include files of its own folder and of the folders below its own:
+       core < platform < workbook < xlsx, xls < document < app < gui, win32, cli
+     Folders on one level (xlsx and xls; gui, win32 and cli) do not include each other.
+  2. Every project include is written "folder/File.h" and names a file that exists. Includes in
+     angle brackets (<windows.h>, <QtWidgets>, <zlib.h>) are system and library headers.
+  3. No include cycle between files.
+  4. A header whose opening comment says "Internal to" is for its own folder only.
+"""
+
+import os
+import re
+import sys
+import tempfile
+
+LAYERS = {
+    "core": 0, "platform": 1, "workbook": 2, "xlsx": 3, "xls": 3,
+    "document": 4, "app": 5, "gui": 6, "win32": 6, "cli": 6,
+}
+SOURCE_EXTENSIONS = (".h", ".hpp", ".cpp", ".cc")
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+INTERNAL = re.compile(r"\bInternal to\b")
+
+
+def opening_comment(text):
+    """The // lines at the top of a file (after #pragma once)."""
+    lines = []
+    for line in text.splitlines():
+        stripped = line.strip()
+        if stripped.startswith("#pragma") or not stripped and not lines:
+            continue
+        if not stripped.startswith("//"):
+            break
+        lines.append(stripped)
+    return "\n".join(lines)
+
+
+def read_tree(src):
+    """{relative path: text} of every source file below src."""
+    files = {}
+    for root, _, names in os.walk(src):
+        for name in names:
+            if name.endswith(SOURCE_EXTENSIONS):
+                path = os.path.join(root, name)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    files[os.path.relpath(path, src).replace(os.sep, "/")] = f.read()
+    return files
+
+
+def find_cycle(graph):
+    """One include cycle as a list of files, or None."""
+    state = {}
+    for start in sorted(graph):
+        if state.get(start):
+            continue
+        stack = [(start, iter(sorted(graph[start])))]
+        path = [start]
+        state[start] = 1
+        while stack:
+            node, children = stack[-1]
+            child = next(children, None)
+            if child is None:
+                state[node] = 2
+                stack.pop()
+                path.pop()
+            elif state.get(child) == 1:
+                return path[path.index(child):] + [child]
+            elif not state.get(child):
+                state[child] = 1
+                stack.append((child, iter(sorted(graph.get(child, ())))))
+                path.append(child)
+    return None
+
+
+def check(files):
+    """The violations found in {relative path: text}."""
+    problems = []
+    graph = {}
+    for path, text in sorted(files.items()):
+        folder = path.split("/")[0]
+        if "/" not in path or folder not in LAYERS:
+            problems.append(f"{path}: lies in no known layer folder")
+            continue
+        graph[path] = set()
+        for included in INCLUDE.findall(text):
+            where = f"{path}: includes \"{included}\""
+            target = included.split("/")[0]
+            if "/" not in included or target not in LAYERS:
+                problems.append(f"{where}, which is not written as a layer folder and file")
+                continue
+            if included not in files:
+                problems.append(f"{where}, which does not exist")
+                continue
+            graph[path].add(included)
+            if target != folder and LAYERS[target] >= LAYERS[folder]:
+                problems.append(f"{where}: {folder} may not include {target}")
+            if target != folder and INTERNAL.search(opening_comment(files[included])):
+                problems.append(f"{where}, which is internal to {target}")
+    cycle = find_cycle(graph)
+    if cycle:
+        problems.append("include cycle: " + " -> ".join(cycle))
+    return problems
+
+
+def self_test():
+    """Each rule catches its violation, and a clean tree passes."""
+    header = "#pragma once\n// A header.\n"
+    clean = {
+        "core/A.h": header,
+        "workbook/B.h": header + '#include "core/A.h"\n',
+        "xlsx/C.h": header + '#include "workbook/B.h"\n#include <zlib.h>\n',
+        "xlsx/D.h": "#pragma once\n// Parsing helpers. Internal to the XLSX reader.\n",
+        "xlsx/C.cpp": '#include "xlsx/C.h"\n#include "xlsx/D.h"\n',
+        "win32/W.cpp": '#include <windows.h>\n#include "xlsx/C.h"\n',
+    }
+    cases = {
+        "upward": {"workbook/E.cpp": '#include "document/X.h"\n', "document/X.h": header},
+        "sideways": {"xls/E.cpp": '#include "xlsx/C.h"\n'},
+        "between windows": {"gui/E.cpp": '#include "win32/W.h"\n', "win32/W.h": header},
+        "missing file": {"xlsx/E.cpp": '#include "xlsx/Gone.h"\n'},
+        "bare name": {"xlsx/E.cpp": '#include "C.h"\n'},
+        "unknown folder": {"misc/E.cpp": header},
+        "internal header": {"document/E.cpp": '#include "xlsx/D.h"\n'},
+        "cycle": {"core/A.h": header + '#include "core/Z.h"\n', "core/Z.h": header + '#include "core/A.h"\n'},
+    }
+    failures = []
+    if check(clean):
+        failures.append("clean tree: " + "; ".join(check(clean)))
+    for name, change in cases.items():
+        if not check({**clean, **change}):
+            failures.append(f"{name}: not found")
+    # The real reading from disk as well.
+    with tempfile.TemporaryDirectory() as src:
+        for path, text in {**clean, **cases["cycle"]}.items():
+            os.makedirs(os.path.join(src, os.path.dirname(path)), exist_ok=True)
+            with open(os.path.join(src, path), "w", encoding="utf-8") as f:
+                f.write(text)
+        if not any("cycle" in p for p in check(read_tree(src))):
+            failures.append("cycle on disk: not found")
+    for failure in failures:
+        print("self-test:", failure)
+    return 1 if failures else 0
+
+
+def main(argv):
+    if argv[1:] == ["--self-test"]:
+        return self_test()
+    if len(argv) != 2:
+        print(__doc__)
+        return 2
+    problems = check(read_tree(argv[1]))
+    for problem in problems:
+        print(problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
