@@ -27,8 +27,8 @@ void TBiffReader::RequireLength(uint16_t length, size_t needed) {
     if (length < needed) throw Exception(Format("Record too short: %u bytes, %zu needed", length, needed));
 }
 
-TBiffReader::TBiffReader(TWbManager& workbook, TXLSStream& stream, const TBiffReadOptions& options)
-    : workbook_(workbook), stream_(stream), options_(options) {}
+TBiffReader::TBiffReader(TWbManager& workbook, TXLSStream& stream, std::u16string password)
+    : workbook_(workbook), stream_(stream), password_(std::move(password)) {}
 
 TXLSReadResult TBiffReader::Read() {
     SetVersion(stream_.FileVersion());
@@ -228,7 +228,7 @@ void TBiffReader::ReadFilePass(const TRecord& r) {
     }
     if (!form.Supported)
         errors_.Error(kErrUnknownEncryption, std::string(kTextUnknownEncryption) + " (" + form.Name + ", not supported)");
-    if (options_.Password.empty()) {
+    if (password_.empty()) {
         for (const char16_t* password : kDefaultPasswords) {
             if (stream_.StartDecryption(data, password)) {
                 result_.UsedPassword = password;
@@ -237,7 +237,7 @@ void TBiffReader::ReadFilePass(const TRecord& r) {
         }
         errors_.Error(kErrPasswordMissing, kTextPasswordMissing);
     }
-    if (!stream_.StartDecryption(data, options_.Password)) errors_.Error(kErrPasswordWrong, kTextPasswordWrong);
+    if (!stream_.StartDecryption(data, password_)) errors_.Error(kErrPasswordWrong, kTextPasswordWrong);
 }
 
 void TBiffReader::ReadXct(const TRecord& r) {
@@ -370,19 +370,19 @@ void TBiffReader::ReadXf(const TRecord& r) {
 }
 
 TXLSReadResult ReadBiffWorkbook(TWbManager& workbook, TXLSStream& stream, const TBiffReadOptions& options) {
-    return TBiffReader(workbook, stream, options).Read();
+    return TBiffReader(workbook, stream, options.Password).Read();
 }
 
 TXLSReadResult ReadBiffWorkbookFile(TWbManager& workbook, const std::string& fileName) {
     TXLSStream stream;
     stream.OpenWorkbookFile(fileName);
-    return TBiffReader(workbook, stream, TBiffReadOptions()).Read();
+    return TBiffReader(workbook, stream, u"").Read();
 }
 
 TXLSReadResult ReadBiffWorkbookStream(TWbManager& workbook, TStream& source) {
     TXLSStream stream;
     stream.OpenWorkbookStream(source);
-    return TBiffReader(workbook, stream, TBiffReadOptions()).Read();
+    return TBiffReader(workbook, stream, u"").Read();
 }
 
 } // namespace tessaly

@@ -12,15 +12,16 @@
 
 #include "workbook/Types.h"
 #include "workbook/WbManager.h"
+#include "workbook/XLSReadResult.h"
 #include "xls/BiffErrors.h"
-#include "xls/BiffReader.h"
 #include "xls/BiffStream.h"
 
 namespace tessaly {
 
 class TBiffReader {
 public:
-    TBiffReader(TWbManager& workbook, TXLSStream& stream, const TBiffReadOptions& options);
+    // `password` opens an encrypted workbook; empty: the default passwords are tried.
+    TBiffReader(TWbManager& workbook, TXLSStream& stream, std::u16string password);
     // Reads the opened stream to its end; failures are exceptions.
     TXLSReadResult Read();
 
@@ -93,7 +94,7 @@ private:
 
     TWbManager& workbook_;
     TXLSStream& stream_;
-    TBiffReadOptions options_;
+    std::u16string password_;
     TExcelVersion version_ = xvNone;
     TXLSErrorManager errors_;
     TXLSReadResult result_;

@@ -10,7 +10,8 @@ Rules:
      Folders on one level (xlsx and xls; gui, win32 and cli) do not include each other.
   2. Every project include is written "folder/File.h" and names a file that exists. Includes in
      angle brackets (<windows.h>, <QtWidgets>, <zlib.h>) are system and library headers.
-  3. No include cycle between files.
+  3. No include cycle, counting a header and its source file (A.h and A.cpp) as one: no file
+     includes a file that includes it back, directly or round about.
   4. A header whose opening comment says "Internal to" is for its own folder only.
 """
 
@@ -53,29 +54,49 @@ def read_tree(src):
     return files
 
 
-def find_cycle(graph):
-    """One include cycle as a list of files, or None."""
-    state = {}
+def unit(path):
+    """A header and its source file are one unit: the path without its extension."""
+    return os.path.splitext(path)[0]
+
+
+def find_cycles(graph):
+    """The groups of nodes that reach each other in the graph {node: set of nodes} (Tarjan's
+    strongly connected components of more than one node), each sorted."""
+    index, low, on_stack, stack, groups = {}, {}, set(), [], []
     for start in sorted(graph):
-        if state.get(start):
+        if start in index:
             continue
-        stack = [(start, iter(sorted(graph[start])))]
-        path = [start]
-        state[start] = 1
-        while stack:
-            node, children = stack[-1]
+        work = [(start, iter(sorted(graph[start])))]
+        index[start] = low[start] = len(index)
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            node, children = work[-1]
             child = next(children, None)
-            if child is None:
-                state[node] = 2
-                stack.pop()
-                path.pop()
-            elif state.get(child) == 1:
-                return path[path.index(child):] + [child]
-            elif not state.get(child):
-                state[child] = 1
-                stack.append((child, iter(sorted(graph.get(child, ())))))
-                path.append(child)
-    return None
+            if child is not None:
+                if child not in index:
+                    index[child] = low[child] = len(index)
+                    stack.append(child)
+                    on_stack.add(child)
+                    work.append((child, iter(sorted(graph.get(child, ())))))
+                elif child in on_stack:
+                    low[node] = min(low[node], index[child])
+                continue
+            work.pop()
+            if work:
+                parent = work[-1][0]
+                low[parent] = min(low[parent], low[node])
+            if low[node] == index[node]:
+                group = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    group.append(member)
+                    if member == node:
+                        break
+                if len(group) > 1:
+                    groups.append(sorted(group))
+    return sorted(groups)
 
 
 def check(files):
@@ -87,7 +108,7 @@ def check(files):
         if "/" not in path or folder not in LAYERS:
             problems.append(f"{path}: lies in no known layer folder")
             continue
-        graph[path] = set()
+        graph.setdefault(unit(path), set())
         for included in INCLUDE.findall(text):
             where = f"{path}: includes \"{included}\""
             target = included.split("/")[0]
@@ -97,14 +118,14 @@ def check(files):
             if included not in files:
                 problems.append(f"{where}, which does not exist")
                 continue
-            graph[path].add(included)
+            if unit(included) != unit(path):
+                graph[unit(path)].add(unit(included))
             if target != folder and LAYERS[target] >= LAYERS[folder]:
                 problems.append(f"{where}: {folder} may not include {target}")
             if target != folder and INTERNAL.search(opening_comment(files[included])):
                 problems.append(f"{where}, which is internal to {target}")
-    cycle = find_cycle(graph)
-    if cycle:
-        problems.append("include cycle: " + " -> ".join(cycle))
+    for group in find_cycles(graph):
+        problems.append("include cycle between " + ", ".join(group))
     return problems
 
 
@@ -128,6 +149,7 @@ def self_test():
         "unknown folder": {"misc/E.cpp": header},
         "internal header": {"document/E.cpp": '#include "xlsx/D.h"\n'},
         "cycle": {"core/A.h": header + '#include "core/Z.h"\n', "core/Z.h": header + '#include "core/A.h"\n'},
+        "cycle through a source file": {"core/A.cpp": '#include "core/Z.h"\n', "core/Z.h": header + '#include "core/A.h"\n'},
     }
     failures = []
     if check(clean):
