@@ -21,6 +21,8 @@
 namespace tessaly::cellcode {
 
 constexpr int kRowsPerBlock = 256;
+// The row's place in its block (rows are never negative here).
+inline int LocalRow(int32_t row) { return static_cast<int>(static_cast<uint32_t>(row) % kRowsPerBlock); }
 constexpr int kMaxRunCells = 127;
 constexpr uint8_t kTagStyle = 0x40;
 constexpr uint8_t kTagVariable = 0x80;

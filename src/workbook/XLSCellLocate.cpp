@@ -16,7 +16,7 @@ const uint8_t* TXLSCellStore::RowVector(int32_t row, size_t& avail) const {
     const size_t blockIndex = static_cast<size_t>(row) / kRowsPerBlock;
     if (row < 0 || blockIndex >= blocks_.size()) return nullptr;
     const uint8_t* v = nullptr;
-    return blocks_[blockIndex].RowAt(row % kRowsPerBlock, v, avail) ? v : nullptr;
+    return blocks_[blockIndex].RowAt(LocalRow(row), v, avail) ? v : nullptr;
 }
 
 // Puts row `row` into the read cache, with no run found yet; false when the row does not exist.

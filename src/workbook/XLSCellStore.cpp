@@ -149,38 +149,45 @@ inline void TXLSCellStore::Resize(ByteBuffer& buffer, size_t newSize) {
     buffer.resize(newSize);
 }
 
-// A cell at or beyond the row's ColCount, the row being the last thing in `buffer` (from
-// `offset` on): it joins the row's last run (same fixed tag, room left) or starts a run of its
-// own after the gap bytes. This is what nearly every store of a reader is (cells of a row left
-// to right), so it costs no re-encoding and no look-up.
-inline void TXLSCellStore::AppendCell(ByteBuffer& buffer, size_t offset, int32_t col, uint8_t tag,
-                                      const uint8_t* payload, size_t size) {
-    const size_t end = buffer.size();
+// A cell right of a row's last cell, the row being the last thing in `buffer` (from `offset` on):
+// it joins the row's last run (same fixed tag, room left) or starts a run of its own after the
+// gap bytes. This is what nearly every store of a reader is (cells of a row left to right), so
+// it costs no re-encoding and no look-up. False, and nothing done, when the row already reaches
+// the cell's column.
+[[gnu::always_inline]] inline bool TXLSCellStore::AppendCell(ByteBuffer& buffer, size_t offset, int32_t col,
+                                                             uint8_t tag, const uint8_t* payload, size_t size) {
     const uint8_t* v = buffer.data() + offset;
     const uint32_t colCount = ColCount(v);
-    const bool variable = (tag & kTagVariable) != 0;
-    if (!variable && static_cast<uint32_t>(col) == colCount && colCount > 0) {
+    if (static_cast<uint32_t>(col) < colCount) return false;
+    const size_t end = buffer.size();
+    if (static_cast<uint32_t>(col) == colCount && colCount > 0) {
         const auto lastRun = static_cast<size_t>(LastRunOffset(v));
-        if (v[lastRun + 1] == tag && v[lastRun] < kMaxRunCells) {
+        // A variable entry holds one cell: a formula never joins the one before it.
+        if (v[lastRun + 1] == tag && !(tag & kTagVariable) && v[lastRun] < kMaxRunCells) {
             Resize(buffer, end + size);
             uint8_t* w = buffer.data() + offset;
             CopyPayload(buffer.data() + end, payload, size);
             ++w[lastRun];
             SetColCount(w, colCount + 1);
-            return;
+            return true;
         }
     }
     const auto gap = static_cast<int32_t>(static_cast<uint32_t>(col) - colCount);
-    const size_t head = variable ? 4 : 2;
-    Resize(buffer, end + GapBytes(gap) + head + size);
+    const bool variable = (tag & kTagVariable) != 0;
+    Resize(buffer, end + GapBytes(gap) + (variable ? 4 : 2) + size);
     uint8_t* w = buffer.data() + offset;
     uint8_t* run = WriteGap(buffer.data() + end, gap);
     run[0] = 1;
     run[1] = tag;
-    if (variable) StoreU16(run + 2, static_cast<uint16_t>(size));
-    CopyPayload(run + head, payload, size);
+    uint8_t* at = run + 2;
+    if (variable) {
+        StoreU16(at, static_cast<uint16_t>(size));
+        at += 2;
+    }
+    CopyPayload(at, payload, size);
     SetLastRunOffset(w, static_cast<size_t>(run - w));
     SetColCount(w, static_cast<uint32_t>(col) + 1);
+    return true;
 }
 
 // Every cell store: check the position, take the uses of the style and the string, place the
@@ -200,10 +207,7 @@ void TXLSCellStore::StoreFixed(int32_t col, int32_t row, uint8_t tag, const uint
     }
     try {
         Changed();
-        ByteBuffer* hot = row == hot_.Row ? &blocks_[hot_.Block].Data : nullptr;
-        if (hot && static_cast<uint32_t>(col) >= ColCount(hot->data() + hot_.Offset))
-            AppendCell(*hot, hot_.Offset, col, tag, payload, size);
-        else
+        if (row != hot_.Row || !AppendCell(blocks_[hot_.Block].Data, hot_.Offset, col, tag, payload, size))
             Place(col, row, tag, payload, size);
     } catch (...) {
         if (sstIndex >= 0) sst_.ReleaseString(static_cast<int32_t>(sstIndex));
@@ -266,9 +270,9 @@ void TXLSCellStore::EnsureRow(RowBlock& block, int local) {
 
 // The row's vector, created when needed, with its block and the bytes of its buffer from the
 // vector on.
-uint8_t* TXLSCellStore::CreateRow(int32_t row, RowBlock*& block, size_t& avail) {
+[[gnu::always_inline]] inline uint8_t* TXLSCellStore::CreateRow(int32_t row, RowBlock*& block, size_t& avail) {
     block = &BlockForRow(row);
-    const int local = row % kRowsPerBlock;
+    const int local = LocalRow(row);
     EnsureRow(*block, local);
     const uint8_t* v = nullptr;
     block->RowAt(local, v, avail);
@@ -307,30 +311,27 @@ void TXLSCellStore::Place(int32_t col, int32_t row, uint8_t tag, const uint8_t* 
     size_t avail = 0;
     const uint8_t* v = CreateRow(row, blockPointer, avail);
     RowBlock& block = *blockPointer;
-    const int local = row % kRowsPerBlock;
+    const int local = LocalRow(row);
     const size_t length = RowLength(v, avail);
-    const bool append = col >= ColCount(v);
-
-    if (block.Loose) {
-        ByteBuffer& buffer = block.Loose[local];
-        if (append) {
-            AppendCell(buffer, 0, col, tag, payload, size);
+    if (col >= ColCount(v)) {
+        // The row grows at its end: in its own buffer, or moved behind the other rows of its
+        // block, where it becomes the row being filled.
+        ByteBuffer* buffer = &block.Data;
+        size_t offset = 0;
+        if (block.Loose) {
+            buffer = &block.Loose[local];
         } else {
-            const ReplacedCell old = encoder_->EncodeWithCell(v, length, col, tag, payload, size);
-            buffer.assign(encoder_->Data(), encoder_->Data() + encoder_->Length());
-            Release(old);
+            offset = static_cast<size_t>(block.RowOffset[local]);
+            if (offset + length != block.Data.size()) offset = MoveRowToEnd(block, local, offset, length);
         }
-        return;
-    }
-
-    auto offset = static_cast<size_t>(block.RowOffset[local]);
-    if (append) {
-        if (offset + length != block.Data.size()) offset = MoveRowToEnd(block, local, offset, length);
-        AppendCell(block.Data, offset, col, tag, payload, size);
-        hot_ = {row, static_cast<size_t>(row) / kRowsPerBlock, offset};
+        AppendCell(*buffer, offset, col, tag, payload, size);
+        if (!block.Loose) hot_ = {row, static_cast<size_t>(row) / kRowsPerBlock, offset};
     } else {
         const ReplacedCell old = encoder_->EncodeWithCell(v, length, col, tag, payload, size);
-        Splice(block, offset, length, encoder_->Data(), encoder_->Length());
+        if (block.Loose)
+            block.Loose[local].assign(encoder_->Data(), encoder_->Data() + encoder_->Length());
+        else
+            Splice(block, static_cast<size_t>(block.RowOffset[local]), length, encoder_->Data(), encoder_->Length());
         Release(old);
     }
     if (block.MovedBytes > 64 * block.Data.size() + 65536) {
@@ -455,7 +456,7 @@ void TXLSCellStore::ReplaceRowVectorBytes(int32_t row, std::span<const uint8_t> 
     Changed();
     hot_.Row = -1;
     RowBlock& block = BlockForRow(row);
-    const int local = row % kRowsPerBlock;
+    const int local = LocalRow(row);
     EnsureRow(block, local);
     if (block.Loose) {
         block.Loose[local].assign(bytes.data(), bytes.data() + bytes.size());

@@ -213,7 +213,7 @@ private:
     // Writing (XLSCellStore.cpp).
     void StoreFixed(int32_t col, int32_t row, uint8_t tag, const uint8_t* payload, size_t size,
                     uint16_t style, int64_t sstIndex);
-    void AppendCell(cellcode::ByteBuffer& buffer, size_t offset, int32_t col, uint8_t tag,
+    bool AppendCell(cellcode::ByteBuffer& buffer, size_t offset, int32_t col, uint8_t tag,
                     const uint8_t* payload, size_t size);
     void Place(int32_t col, int32_t row, uint8_t tag, const uint8_t* payload, size_t size);
     cellcode::RowBlock& BlockForRow(int32_t row);

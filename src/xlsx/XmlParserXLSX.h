@@ -40,7 +40,7 @@ public:
 };
 
 // An element whose children do not matter, only that it occurred (fill, border, xf children).
-class TXmlSink final : public TXmlElement {};
+class TXmlIgnoredElement final : public TXmlElement {};
 
 class TCT_RElt final : public TXmlElement {
 public:
@@ -61,7 +61,7 @@ public:
 
 private:
     TCT_RElt run_;          // one object for every run, writing into Value.Runs
-    TXmlSink phonetic_;
+    TXmlIgnoredElement phonetic_;
 };
 
 class TCT_Sst final : public TXmlElement {
@@ -137,7 +137,7 @@ private:
     std::unordered_map<int64_t, int32_t> numFmtIndex_;   // numFmtId -> entry of the style table
     TFontProperties font_;
     TXf xf_{numFmtIndex_};
-    TXmlSink ignored_;   // fills and borders: only counted
+    TXmlIgnoredElement ignored_;   // fills and borders: only counted
 };
 
 class TCT_CellFormula final : public TXmlElement {
