@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libxml2-dev
-  qt6-base-dev fonts-wqy-microhei xvfb xauth
+  qt6-base-dev qt6-translations-l10n fonts-wqy-microhei xvfb xauth
   python3-openpyxl python3-xlwt time bc
 )
 if [ "${1:-}" = "--fuzz" ]; then

@@ -163,7 +163,11 @@ TEST_F(MainFormTest, ExitClosesAndUncaughtErrorsGoToTheDefaultDisplay) {
     failing.Run(static_cast<void (TmainForm::*)()>(&Failing::Fail));
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].kind, test::ShownMessage::Error);
-    EXPECT_EQ(ui_.messages[0].text, "Cannot open file \"x\". No such file or directory");
+    // An error of no known kind gets the general sentence; its own text stays beneath.
+    EXPECT_EQ(ui_.messages[0].text,
+              "操作没有完成，出现了意外的错误。\r\n"
+              "请再试一次；如果问题仍然存在，请把这条消息（包括下面的技术信息）发给技术支持人员。\r\n\r\n"
+              "技术信息：Cannot open file \"x\". No such file or directory");
 }
 
 TEST_F(MainFormTest, DialogsAsDesigned) {

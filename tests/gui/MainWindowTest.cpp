@@ -16,6 +16,7 @@
 #include "ScriptedUi.h"
 #include "TempDir.h"
 #include "WorkbookScript.h"
+#include "gui/Application.h"
 #include "gui/LineTableModel.h"
 #include "gui/MainWindow.h"
 #include "gui/QtFormUi.h"
@@ -36,7 +37,7 @@ protected:
             static char name[] = "tests_gui";
             static char* argv[] = {name, nullptr};
             new QApplication(argc, argv);   // lives for the whole test program
-            gui::SetUpApplicationFont();
+            gui::SetUpApplication();
         }
     }
     void SetUp() override {
