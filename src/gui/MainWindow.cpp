@@ -1,7 +1,5 @@
 #include "gui/MainWindow.h"
 
-#include <functional>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -30,23 +28,6 @@ constexpr int kDefaultColumnWidth = 64;
 // The frame a window manager adds, until the window's own is known: title bar and borders.
 constexpr QMargins kTypicalFrame(4, 30, 4, 4);
 
-// The window's content: it follows the scroll area's viewport but never gets smaller than the
-// smallest layout, and lays the controls out whenever its size changes.
-class ClientArea : public QWidget {
-public:
-    ClientArea(std::function<void(QSize)> laidOut) : laidOut_(std::move(laidOut)) {
-        setMinimumSize(kMinimumClientSize.Width, kMinimumClientSize.Height);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        laidOut_(size());
-    }
-
-private:
-    std::function<void(QSize)> laidOut_;
-};
 
 // A status panel that shortens a long text in the middle, as paths are shortened.
 class PathEllipsisLabel : public QLabel {
@@ -102,8 +83,7 @@ MainWindow::MainWindow(TMainFormUi* ui, const std::string& executableFile, const
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("ClientScroll"));
     scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    client_ = new ClientArea([this](QSize size) { ApplyLayout(size); });
+    client_ = new QWidget;
     client_->setObjectName(QStringLiteral("ClientArea"));
     BuildTopStrip();
     BuildInvoiceGroup();
@@ -255,8 +235,11 @@ void MainWindow::AddLabel(QWidget* parent, const char* name, const char* caption
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
-void MainWindow::ApplyLayout(QSize client) {
-    for (const TControlBounds& control : LayOutMainForm({client.width(), client.height()}))
+void MainWindow::LayOut(QSize window) {
+    scroll_->setGeometry(QRect(QPoint(0, 0), window));
+    const TSize client = LaidOutSize({window.width(), window.height()});
+    client_->resize(client.Width, client.Height);
+    for (const TControlBounds& control : LayOutMainForm(client))
         if (auto* widget = client_->findChild<QWidget*>(QString::fromLatin1(control.Name)))
             widget->setGeometry(ToQt(control.Bounds));
 }
@@ -302,14 +285,14 @@ void MainWindow::FitInto(const QRect& available, const QMargins& frame) {
     } else {
         setFixedSize(client);
     }
-    scroll_->setGeometry(rect());
+    LayOut(client);   // a hidden window gets its resize event only when shown
     move(fit.Frame.Left, fit.Frame.Top);   // a window's position is its frame's
     fitFrame_ = frame;
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    scroll_->setGeometry(rect());
+    LayOut(size());
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -51,8 +51,9 @@ private:
     void BuildInvoiceGroup();
     QLineEdit* AddEdit(QWidget* parent, const char* name, std::string TmainForm::*field);
     void AddLabel(QWidget* parent, const char* name, const char* caption);
-    // Places every control for a client area of `client` (never below the smallest layout).
-    void ApplyLayout(QSize client);
+    // Lays the controls out for a window of `window`: on a client area of that size, or of the
+    // smallest layout, which then scrolls.
+    void LayOut(QSize window);
     void RunHandler(void (TmainForm::*handler)());
 
     std::unique_ptr<TMainFormUi> ownUi_;
