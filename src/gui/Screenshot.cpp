@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     form.Edit_JeHJ = FormatTwoDecimals(totals.WithTax);
     form.Edit_JeBhsHJ = FormatTwoDecimals(totals.WithoutTax);
     form.Edit_SeHJ = FormatTwoDecimals(totals.Tax);
+    form.StatusPanels[2] = "共 " + std::to_string(std::size(lines)) + " 行";
     window.RefreshFromForm();
     window.show();
     QApplication::processEvents();
