@@ -130,20 +130,26 @@ void MainWindow::BuildInvoiceGroup() {
     panel->setObjectName(QStringLiteral("GroupBox3"));
 
     auto* buyer = AddGroup(panel, "GroupBox6", "购货单位");
-    AddLabel(buyer, "Label_GFMC", "名        称：");
-    AddEdit(buyer, "Edit_GFMC", &TmainForm::Edit_GFMC)->setMaxLength(100);
-    AddLabel(buyer, "Label_GFSH", "纳税人识别号：");
-    AddEdit(buyer, "Edit_GFSH", &TmainForm::Edit_GFSH)->setMaxLength(25);
-    AddLabel(buyer, "Label_GFDZDH", "地 址、电 话：");
-    AddEdit(buyer, "Edit_GFDZDH", &TmainForm::Edit_GFDZDH)->setMaxLength(100);
-    AddLabel(buyer, "Label_YHZH", "开户行及账号：");
-    AddEdit(buyer, "Edit_YHZH", &TmainForm::Edit_YHZH)->setMaxLength(100);
-
     auto* settings = AddGroup(panel, "GroupBox5", "开票设置");
-    AddLabel(settings, "Label_FHR", "复核人：");
-    AddEdit(settings, "Edit_FHR", &TmainForm::Edit_FHR)->setMaxLength(8);
-    AddLabel(settings, "Label_SKR", "收款人：");
-    AddEdit(settings, "Edit_SKR", &TmainForm::Edit_SKR)->setMaxLength(8);
+    const struct {
+        QWidget* group;
+        const char* label;
+        const char* caption;
+        const char* name;
+        std::string TmainForm::*field;
+        int maxLength;
+    } typedFields[] = {
+        {buyer, "Label_GFMC", "名        称：", "Edit_GFMC", &TmainForm::Edit_GFMC, 100},
+        {buyer, "Label_GFSH", "纳税人识别号：", "Edit_GFSH", &TmainForm::Edit_GFSH, 25},
+        {buyer, "Label_GFDZDH", "地 址、电 话：", "Edit_GFDZDH", &TmainForm::Edit_GFDZDH, 100},
+        {buyer, "Label_YHZH", "开户行及账号：", "Edit_YHZH", &TmainForm::Edit_YHZH, 100},
+        {settings, "Label_FHR", "复核人：", "Edit_FHR", &TmainForm::Edit_FHR, 8},
+        {settings, "Label_SKR", "收款人：", "Edit_SKR", &TmainForm::Edit_SKR, 8},
+    };
+    for (const auto& f : typedFields) {
+        AddLabel(f.group, f.label, f.caption);
+        AddEdit(f.group, f.name, f.field)->setMaxLength(f.maxLength);
+    }
     AddLabel(settings, "Label_KPXE", "不含税开票限额：");
     combo_ = new QComboBox(settings);
     combo_->setObjectName(QStringLiteral("Combo_KPXE"));

@@ -15,6 +15,14 @@ const char* const kButtons[] = {"Btn_import", "Btn_Output", "Btn_Dir", "btn_help
 constexpr TMargins kWindowsFrame{8, 31, 8, 8};
 constexpr TMargins kThinFrame{1, 22, 1, 4};
 
+// A screen: its work area in device pixels, the display scale and the window manager's frame.
+struct Screen {
+    const char* what;
+    TRect device;
+    double scale;
+    TMargins frame;
+};
+
 // Where a control lies on the screen, in device pixels, for a window placed by `fit`.
 TRect OnScreen(const TWindowFit& fit, const TMargins& frame, const std::vector<TControlBounds>& layout,
                const char* name, double scale) {
@@ -77,18 +85,12 @@ TEST(MainFormLayout, TheGridAndTheFieldsAbsorbAnotherSize) {
 }
 
 TEST(MainFormLayout, TheDesignSizeOpensFixedWhereItFits) {
-    struct Case {
-        const char* what;
-        TRect device;   // the work area in device pixels (task bar of 40 below)
-        double scale;
-        TMargins frame;
-    };
-    const Case cases[] = {
+    const Screen cases[] = {   // task bars of 40 below
         {"1366x768 at 100 %", {0, 0, 1366, 728}, 1.0, kWindowsFrame},
         {"1920x1080 at 100 %", {0, 0, 1920, 1040}, 1.0, kWindowsFrame},
         {"1920x1080 at 125 %", {0, 0, 1920, 1040}, 1.25, kWindowsFrame},
     };
-    for (const Case& c : cases) {
+    for (const Screen& c : cases) {
         SCOPED_TRACE(c.what);
         const TRect available = ToLogicalPixels(c.device, c.scale);
         const TWindowFit fit = FitMainWindow(available, c.frame);
@@ -103,20 +105,14 @@ TEST(MainFormLayout, TheDesignSizeOpensFixedWhereItFits) {
 }
 
 TEST(MainFormLayout, AtHighScalingOnASmallScreenEveryButtonStaysOnTheScreen) {
-    struct Case {
-        const char* what;
-        TRect device;
-        double scale;
-        TMargins frame;
-    };
-    const Case cases[] = {
+    const Screen cases[] = {
         {"1366x768 at 150 %", {0, 0, 1366, 728}, 1.5, kWindowsFrame},
         {"1366x768 at 150 %, thin frame", {0, 0, 1366, 768}, 1.5, kThinFrame},
         {"1366x768 at 125 %", {0, 0, 1366, 728}, 1.25, kWindowsFrame},
         {"1920x1080 at 150 %", {0, 0, 1920, 1040}, 1.5, kWindowsFrame},
         {"1280x720 at 150 %, task bar on the left", {62, 0, 1218, 720}, 1.5, kWindowsFrame},
     };
-    for (const Case& c : cases) {
+    for (const Screen& c : cases) {
         SCOPED_TRACE(c.what);
         const TRect available = ToLogicalPixels(c.device, c.scale);
         const TWindowFit fit = FitMainWindow(available, c.frame);
