@@ -175,7 +175,7 @@ void TmainForm::Btn_OutputClick() {
     } catch (const std::exception& error) {
         throw EPlacedError(error, ErrorKindOf(error), "没有生成开票文件：" + target);
     }
-    Edit_XMLFilename = target;
+    Edit_XMLFilename = LastWrittenXml = target;
     LastExportWritten = true;
     ui_.MessageDlg(target + "\r\n" + "文件导出成功！" + "\r\n" + "请在开票软件中导入该.xml文件并开具发票。",
                    TMsgDlgType::Information, TMsgDlgButtons::OK);

@@ -95,7 +95,9 @@ void TmainForm::FormDestroy() {
     if (SettingsFile.empty()) return;
     TIniFile ini(SettingsFile);
     if (!IsBlankText(edReadFilename)) ini.WriteString("Files", "Read", edReadFilename);
+    // The last file written: the field, or the file of this run that an import took from it.
     if (!IsBlankText(Edit_XMLFilename)) ini.WriteString("Files", "Write", Edit_XMLFilename);
+    else if (!LastWrittenXml.empty()) ini.WriteString("Files", "Write", LastWrittenXml);
     ini.WriteInteger("FPSetup", "KPXE", Combo_KPXE);
     ini.WriteString("FPSetup", "FHR", Edit_FHR);
     ini.WriteString("FPSetup", "SHR", Edit_SKR);

@@ -77,6 +77,9 @@ public:
     // Whether the last Btn_OutputClick wrote the invoice file. Edit_XMLFilename names only
     // files that were written.
     bool LastExportWritten = false;
+    // The last invoice file written in this run (empty: none). The import clears
+    // Edit_XMLFilename; the settings still remember this file.
+    std::string LastWrittenXml;
 
     // --- Handlers ---
     void FormCreate();

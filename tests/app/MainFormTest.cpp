@@ -6,6 +6,7 @@
 
 #include "ScriptedUi.h"
 #include "TempDir.h"
+#include "WorkbookScript.h"
 #include "app/MainForm.h"
 #include "platform/Paths.h"
 
@@ -148,6 +149,32 @@ TEST_F(MainFormTest, NoDesktopAndNoVersion) {
     EXPECT_EQ(form.Upgrader1.VersionNumber, "");
     EXPECT_EQ(form.OpenFolder, "");
     EXPECT_EQ(form.SaveFolder, "");
+}
+
+TEST_F(MainFormTest, TheWriteSettingKeepsTheLastFileWritten) {
+    test::WorkbookScript sheet;
+    sheet.Headings().Row(1, {"办公椅", "", "把", 1, 100, 100, 0.13, "1050201010000000000"});
+    TmainForm form(ui_, platform::ExecutableFile(), sheet.Readers());
+    form.SettingsFile = settings_;
+    form.FormCreate();
+    const std::string workbook = dir_.File("清单.xlsx");
+    test::WriteText(workbook, "PK\x03\x04 in memory");
+    const std::string written = dir_.File("清单.xml");
+    ui_.files = {workbook, written};
+    form.Run(&TmainForm::Btn_importClick);
+    form.Run(&TmainForm::Btn_OutputClick);
+    ASSERT_TRUE(form.LastExportWritten);
+    EXPECT_EQ(form.Edit_XMLFilename, written);
+
+    // The next import clears the field; an export that fails then writes nothing and shows no path.
+    ui_.files = {workbook, dir_.File("不存在/清单.xml")};
+    form.Run(&TmainForm::Btn_importClick);
+    EXPECT_EQ(form.Edit_XMLFilename, "");
+    form.Run(&TmainForm::Btn_OutputClick);
+    EXPECT_FALSE(form.LastExportWritten);
+    EXPECT_EQ(form.Edit_XMLFilename, "");
+    form.FormDestroy();
+    EXPECT_NE(SettingsText().find("Write=" + written + "\n"), std::string::npos) << SettingsText();
 }
 
 TEST_F(MainFormTest, ExitClosesAndUncaughtErrorsGoToTheDefaultDisplay) {
