@@ -56,7 +56,7 @@ protected:
 
 TEST_F(ConvertTest, WritesTheInvoiceAndPrintsEveryMessage) {
     const Result r = Convert({workbook_, "-o", target_, "--limit-index", "0", "--buyer-name", "杭州青禾贸易有限公司",
-                              "--buyer-tax-id=91330106MA2B3C4D5E", "--buyer-address-phone", "杭州 0571-1",
+                              "--buyer-tax-id=91330106MA2B3C4D5D", "--buyer-address-phone", "杭州 0571-1",
                               "--buyer-bank-account", "工行 1202", "--reviewer", "王芳", "--payee", "李强",
                               "--code-version", "33.0"},
                              SalesList().Readers());
@@ -72,7 +72,7 @@ TEST_F(ConvertTest, WritesTheInvoiceAndPrintsEveryMessage) {
     const test::InvoiceFile file = test::ParseInvoiceFile(std::string(bytes.begin(), bytes.end()));
     ASSERT_TRUE(file.wellFormed);
     EXPECT_EQ(file.fp.at("Gfmc"), "杭州青禾贸易有限公司");
-    EXPECT_EQ(file.fp.at("Gfsh"), "91330106MA2B3C4D5E");
+    EXPECT_EQ(file.fp.at("Gfsh"), "91330106MA2B3C4D5D");
     EXPECT_EQ(file.fp.at("Gfdzdh"), "杭州 0571-1");
     EXPECT_EQ(file.fp.at("Gfyhzh"), "工行 1202");
     EXPECT_EQ(file.fp.at("Fhr"), "王芳");
