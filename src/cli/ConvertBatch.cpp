@@ -93,7 +93,7 @@ std::string SummaryTable(const std::vector<TConvertResult>& results) {
     int counts[3] = {};
     for (const TConvertResult& r : results) {
         const auto total = [](const std::string& t) { return t.empty() ? std::string("-") : t; };
-        rows.push_back({r.Workbook, r.Status == 2 ? "-" : std::to_string(r.Lines), total(r.WithTax),
+        rows.push_back({r.Workbook, r.Read ? std::to_string(r.Lines) : "-", total(r.WithTax),
                         total(r.WithoutTax), total(r.Tax), ResultText(r)});
         ++counts[std::clamp(r.Status, 0, 2)];
     }

@@ -17,6 +17,7 @@ struct TConvertResult {
     std::string Workbook;      // as named on the command line, or folder and name
     int Status = 0;            // the exit status of its own conversion: 0, 1 or 2
     std::string Output;        // the invoice file's name, when written
+    bool Read = false;         // the workbook was read: Lines and the totals are its own
     int Lines = 0;
     std::string WithTax;       // the three totals as the window shows them; empty when not read
     std::string WithoutTax;

@@ -196,6 +196,7 @@ TConvertResult ConvertWorkbook(const Options& options, const std::string& workbo
         result.Status = kNotRead;
         return result;
     }
+    result.Read = true;
     form.Run(&TmainForm::Btn_OutputClick);
     if (ui.Refused) err << "按 --strict 的要求，没有生成开票文件。\n";
     result.Status = form.LastExportWritten ? kWritten : kNotWritten;
