@@ -44,9 +44,10 @@ void TmainForm::Btn_OutputClick() {
         return;
     }
 
-    // With the split, the limit cuts the list into invoices instead of being asked about; a line
-    // that alone is over the limit cannot be cut.
-    const bool split = CheckBox_ZDCF && InvoiceLimit() > 0;
+    // With the split, a list over the limit is cut into invoices instead of being asked about; a
+    // line that alone is over the limit cannot be cut. A list within the limit stays one invoice
+    // (a line over the limit may be brought back by the discount line after it).
+    const bool split = CheckBox_ZDCF && OverInvoiceLimit(Edit_JeBhsHJ);
     TInvoicePlan plan = PlanInvoices(Lines, TaxInclusive, split ? InvoiceLimit() : 0);
     if (plan.OverLimitRecord >= 0) {
         ui_.MessageDlg(OverLimitLineText(plan.OverLimitRecord, plan.OverLimitAmount), TMsgDlgType::Error,

@@ -60,7 +60,7 @@ public:
         xml_.Close();   // Fpsj
         xml_.Close();   // Fpxx
         xml_.Close();   // Kp
-        return {xml_.Bytes(), {}};
+        return {xml_.TakeBytes(), {}};
     }
 
 private:

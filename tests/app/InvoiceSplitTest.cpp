@@ -106,14 +106,10 @@ TEST_F(InvoiceSplitTest, AListOverTheLimitBecomesThreeInvoices) {
         // Each invoice is complete and carries the same fields.
         EXPECT_EQ(invoice.fpOrder, (std::vector<std::string>{"Djh", "Gfmc", "Gfsh", "Gfyhzh", "Gfdzdh", "Bz", "Fhr",
                                                              "Skr", "Spbmbbh", "Hsbz", "Spxx"}));
-        EXPECT_EQ(invoice.fp.at("Djh"), std::to_string(n + 1));
-        EXPECT_EQ(invoice.fp.at("Gfmc"), "杭州青禾贸易有限公司");
-        EXPECT_EQ(invoice.fp.at("Gfsh"), "91330106MA2B3C4D5D");
-        EXPECT_EQ(invoice.fp.at("Bz"), "");
-        EXPECT_EQ(invoice.fp.at("Fhr"), "王芳");
-        EXPECT_EQ(invoice.fp.at("Skr"), "李强");
-        EXPECT_EQ(invoice.fp.at("Spbmbbh"), "13");
-        EXPECT_EQ(invoice.fp.at("Hsbz"), "0");
+        EXPECT_EQ(invoice.fp, (std::map<std::string, std::string>{
+                                  {"Djh", std::to_string(n + 1)}, {"Gfmc", "杭州青禾贸易有限公司"},
+                                  {"Gfsh", "91330106MA2B3C4D5D"}, {"Gfyhzh", ""}, {"Gfdzdh", ""}, {"Bz", ""},
+                                  {"Fhr", "王芳"}, {"Skr", "李强"}, {"Spbmbbh", "13"}, {"Hsbz", "0"}}));
         // Every line once, in sheet order, numbered from 1 in each invoice.
         ASSERT_EQ(invoice.lines.size(), names[n].size());
         for (size_t k = 0; k < invoice.lines.size(); ++k, ++line) {
@@ -144,6 +140,8 @@ TEST_F(InvoiceSplitTest, AnInvoiceAtTheLimitStaysWholeAndOneCentMoreStartsTheNex
         {"inclusive at the limit", {565, 565}, true, {"序号 1～2"}},
         {"inclusive one cent over", {565, 565.01}, true, {"序号 1", "序号 2"}},
         {"a line alone at the limit", {1000, 1000}, false, {"序号 1", "序号 2"}},
+        // A list within the limit is one invoice, even with a line over it that a discount brings back.
+        {"a discount keeps the list within the limit", {1200, -300}, false, {"序号 1～2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
