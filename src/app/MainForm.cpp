@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "app/ErrorMessages.h"
 #include "app/IniFile.h"
 #include "app/NumberTexts.h"
 #include "platform/DesktopFolder.h"
@@ -11,6 +12,8 @@ namespace tessaly {
 namespace {
 
 constexpr const char* kUpgradeMessage = "版本1.1.9.0：\r\n\r\n● 增强了对开票软件的适用能力。";
+// "FPSetup" key of the check box "超限额自动拆分" (自动拆分): 1 on, 0 or missing off.
+constexpr const char* kSplitKey = "ZDCF";
 
 // The folder part of a remembered path when that folder still exists, else the desktop.
 std::string StartFolder(const std::string& rememberedPath) {
@@ -77,6 +80,7 @@ void TmainForm::FormCreate() {
         Combo_KPXE = index >= 0 && index < static_cast<int>(kKpxeItems.size()) ? index : -1;
         Edit_FHR = ini.ReadString("FPSetup", "FHR", "");
         Edit_SKR = ini.ReadString("FPSetup", "SHR", "");
+        CheckBox_ZDCF = ini.ReadInteger("FPSetup", kSplitKey, 0) != 0;
     } else {
         OpenFolder = SaveFolder = GetDesktopFolder();
         Combo_KPXE = kDefaultKpxeIndex;
@@ -94,10 +98,13 @@ void TmainForm::FormDestroy() {
     if (SettingsFile.empty()) return;
     TIniFile ini(SettingsFile);
     if (!IsBlankText(edReadFilename)) ini.WriteString("Files", "Read", edReadFilename);
+    // The last file written: the field, or the file of this run that an import took from it.
     if (!IsBlankText(Edit_XMLFilename)) ini.WriteString("Files", "Write", Edit_XMLFilename);
+    else if (!LastWrittenXml.empty()) ini.WriteString("Files", "Write", LastWrittenXml);
     ini.WriteInteger("FPSetup", "KPXE", Combo_KPXE);
     ini.WriteString("FPSetup", "FHR", Edit_FHR);
     ini.WriteString("FPSetup", "SHR", Edit_SKR);
+    ini.WriteInteger("FPSetup", kSplitKey, CheckBox_ZDCF ? 1 : 0);
     ini.UpdateFile();
 }
 
@@ -107,7 +114,7 @@ void TmainForm::Run(void (TmainForm::*handler)()) {
     try {
         (this->*handler)();
     } catch (const std::exception& error) {
-        ui_.ShowException(error.what());
+        ui_.ShowException(ErrorDisplayText(error));
     }
 }
 
@@ -120,6 +127,27 @@ std::string TmainForm::GetFileVersionText(const std::string& file) {
 long double TmainForm::InvoiceLimit() const {
     static constexpr long double kLimits[] = {1000, 10000, 100000, 1000000, 10000000};
     return Combo_KPXE >= 0 && Combo_KPXE < 5 ? kLimits[Combo_KPXE] : 0;
+}
+
+bool TmainForm::OverInvoiceLimit(const std::string& totalWithoutTax) const {
+    long double total = 0;
+    // The total is compared as shown, to the cent: sums of amounts in base 2 can lie a hair
+    // above a limit they equal.
+    return Combo_KPXE >= 0 && Combo_KPXE < static_cast<int>(kKpxeItems.size()) &&
+           TryStrToFloat(totalWithoutTax, total) && total > InvoiceLimit();
+}
+
+std::string TmainForm::LimitWarningText() const {
+    return "请注意，这张发票的金额合计数超过了设置的发票开票限额【" + TrimText(Combo_KPXEText()) + "】!";
+}
+
+std::string TmainForm::LimitNoteText() const {
+    if (!CheckBox_ZDCF) return LimitWarningText();
+    return LimitWarningText() + "\r\n" + "已选择“超限额自动拆分”，生成开票文件时会拆分成几张发票。";
+}
+
+void TmainForm::Combo_KPXEChange() {
+    if (OverInvoiceLimit(Edit_JeBhsHJ)) ui_.MessageDlg(LimitNoteText(), TMsgDlgType::Warning, TMsgDlgButtons::OK);
 }
 
 void TmainForm::ShowTaxInclusiveCaptions() {

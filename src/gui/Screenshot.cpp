@@ -7,6 +7,7 @@
 
 #include "app/LineArithmetic.h"
 #include "app/NumberTexts.h"
+#include "gui/Application.h"
 #include "gui/MainWindow.h"
 #include "platform/Paths.h"
 
@@ -18,8 +19,7 @@ int main(int argc, char** argv) {
         return 64;
     }
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Tessaly"));
-    gui::SetUpApplicationFont();
+    gui::SetUpApplication();
     gui::MainWindow window(nullptr, platform::ExecutableFile(), std::string());
     TmainForm& form = window.Form();
 
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     };
     form.edReadFilename = "/home/clerk/桌面/销货清单示例.xlsx";
     form.Edit_GFMC = "杭州青禾贸易有限公司";
-    form.Edit_GFSH = "91330106MA2B3C4D5E";
+    form.Edit_GFSH = "91330106MA2B3C4D5D";
     form.Edit_GFDZDH = "杭州市西湖区文三路 100 号 0571-88886666";
     form.Edit_YHZH = "中国工商银行杭州文三路支行 1202020109000012345";
     form.Edit_FHR = "王芳";
@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     form.Edit_JeHJ = FormatTwoDecimals(totals.WithTax);
     form.Edit_JeBhsHJ = FormatTwoDecimals(totals.WithoutTax);
     form.Edit_SeHJ = FormatTwoDecimals(totals.Tax);
+    form.StatusPanels[2] = "共 " + std::to_string(std::size(lines)) + " 行";
     window.RefreshFromForm();
     window.show();
     QApplication::processEvents();

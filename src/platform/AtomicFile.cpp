@@ -5,19 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "core/Exception.h"
-#include "core/Format.h"
 #include "platform/Paths.h"
 
 namespace tessaly::platform {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& path, int osError) {
-    throw Exception(Format("Cannot create file \"%s\". %s", path.c_str(), std::strerror(osError)));
-}
+[[noreturn]] void Fail(const std::string& path, int osError) { throw EFCreateError(path, osError); }
 
 mode_t NewFileMode() {
     const mode_t mask = ::umask(0);

@@ -9,7 +9,7 @@
 namespace tessaly::platform {
 
 // Writes `bytes` as the new content of `path`. A new file gets the usual permissions (0666 less
-// the umask), a replaced one keeps its own. Failure: Exception "Cannot create file "%s". %s";
+// the umask), a replaced one keeps its own. Failure: EFCreateError "Cannot create file "%s". %s";
 // the target is then untouched and no temporary file remains.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 

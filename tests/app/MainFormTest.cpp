@@ -6,6 +6,7 @@
 
 #include "ScriptedUi.h"
 #include "TempDir.h"
+#include "WorkbookScript.h"
 #include "app/MainForm.h"
 #include "platform/Paths.h"
 
@@ -71,7 +72,7 @@ TEST_F(MainFormTest, FirstRunWithoutSettings) {
     EXPECT_TRUE(ui_.messages.empty());
 
     form->FormDestroy();   // creates the file; blank paths are not written
-    EXPECT_EQ(SettingsText(), "[FPSetup]\nKPXE=2\nFHR=\nSHR=\n");
+    EXPECT_EQ(SettingsText(), "[FPSetup]\nKPXE=2\nFHR=\nSHR=\nZDCF=0\n");
 }
 
 TEST_F(MainFormTest, SettingsCarryTheChoicesToTheNextRun) {
@@ -110,6 +111,7 @@ TEST_F(MainFormTest, SettingsCarryTheChoicesToTheNextRun) {
               "KPXE=0\n"
               "FHR=\n"
               "SHR=李四\n"
+              "ZDCF=0\n"
               "; kept\n"
               "[Foreign]\n"
               "x=1\n");
@@ -121,6 +123,33 @@ TEST_F(MainFormTest, SettingsCarryTheChoicesToTheNextRun) {
     next->FormDestroy();
     EXPECT_NE(SettingsText().find("Read= /a/b.xlsx\n"), std::string::npos);   // untrimmed
     EXPECT_NE(SettingsText().find("KPXE=-1\n"), std::string::npos);
+}
+
+TEST_F(MainFormTest, TheSplitCheckBoxIsRemembered) {
+    // Off without the key (settings of an older version) or with anything but a number other
+    // than 0; the choice is written back under FPSetup.
+    const std::pair<const char*, bool> cases[] = {
+        {"[FPSetup]\nKPXE=1\n", false}, {"[FPSetup]\nZDCF=1\n", true}, {"[FPSetup]\nZDCF=0\n", false},
+        {"[FPSetup]\nZDCF=yes\n", false}, {"[Files]\nZDCF=1\n", false},
+    };
+    for (const auto& [text, on] : cases) {
+        SCOPED_TRACE(text);
+        test::WriteText(settings_, text);
+        auto form = NewForm();
+        form->FormCreate();
+        EXPECT_EQ(form->CheckBox_ZDCF, on);
+    }
+    auto form = NewForm();
+    form->FormCreate();
+    form->CheckBox_ZDCF = true;
+    form->FormDestroy();
+    EXPECT_EQ(SettingsText(), "[Files]\nZDCF=1\n[FPSetup]\nKPXE=2\nFHR=\nSHR=\nZDCF=1\n");
+    auto next = NewForm();
+    next->FormCreate();
+    EXPECT_TRUE(next->CheckBox_ZDCF);
+    next->CheckBox_ZDCF = false;
+    next->FormDestroy();
+    EXPECT_EQ(SettingsText(), "[Files]\nZDCF=1\n[FPSetup]\nKPXE=2\nFHR=\nSHR=\nZDCF=0\n");
 }
 
 TEST_F(MainFormTest, LimitIndexOutsideTheListSelectsNothing) {
@@ -150,6 +179,32 @@ TEST_F(MainFormTest, NoDesktopAndNoVersion) {
     EXPECT_EQ(form.SaveFolder, "");
 }
 
+TEST_F(MainFormTest, TheWriteSettingKeepsTheLastFileWritten) {
+    test::WorkbookScript sheet;
+    sheet.Headings().Row(1, {"办公椅", "", "把", 1, 100, 100, 0.13, "1050201010000000000"});
+    TmainForm form(ui_, platform::ExecutableFile(), sheet.Readers());
+    form.SettingsFile = settings_;
+    form.FormCreate();
+    const std::string workbook = dir_.File("清单.xlsx");
+    test::WriteText(workbook, "PK\x03\x04 in memory");
+    const std::string written = dir_.File("清单.xml");
+    ui_.files = {workbook, written};
+    form.Run(&TmainForm::Btn_importClick);
+    form.Run(&TmainForm::Btn_OutputClick);
+    ASSERT_TRUE(form.LastExportWritten);
+    EXPECT_EQ(form.Edit_XMLFilename, written);
+
+    // The next import clears the field; an export that fails then writes nothing and shows no path.
+    ui_.files = {workbook, dir_.File("不存在/清单.xml")};
+    form.Run(&TmainForm::Btn_importClick);
+    EXPECT_EQ(form.Edit_XMLFilename, "");
+    form.Run(&TmainForm::Btn_OutputClick);
+    EXPECT_FALSE(form.LastExportWritten);
+    EXPECT_EQ(form.Edit_XMLFilename, "");
+    form.FormDestroy();
+    EXPECT_NE(SettingsText().find("Write=" + written + "\n"), std::string::npos) << SettingsText();
+}
+
 TEST_F(MainFormTest, ExitClosesAndUncaughtErrorsGoToTheDefaultDisplay) {
     auto form = NewForm();
     form->Run(&TmainForm::btn_exitClick);
@@ -163,7 +218,11 @@ TEST_F(MainFormTest, ExitClosesAndUncaughtErrorsGoToTheDefaultDisplay) {
     failing.Run(static_cast<void (TmainForm::*)()>(&Failing::Fail));
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].kind, test::ShownMessage::Error);
-    EXPECT_EQ(ui_.messages[0].text, "Cannot open file \"x\". No such file or directory");
+    // An error of no known kind gets the general sentence; its own text stays beneath.
+    EXPECT_EQ(ui_.messages[0].text,
+              "操作没有完成，出现了意外的错误。\r\n"
+              "请再试一次；如果问题仍然存在，请把这条消息（包括下面的技术信息）发给技术支持人员。\r\n\r\n"
+              "技术信息：Cannot open file \"x\". No such file or directory");
 }
 
 TEST_F(MainFormTest, DialogsAsDesigned) {
