@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the tools need; does nothing when they
-# are all there already. Safe to run again. Usage: scripts/setup.sh [--fuzz]
+# are all there already. Safe to run again.
+# Usage: scripts/setup.sh [--fuzz] [--windows] [--screenshot]
+#   --fuzz        clang and its fuzzer runtime
+#   --windows     the MinGW-w64 cross compiler, zlib for it and Wine: the Windows package and
+#                 its tests (scripts/build-windows.sh)
+#   --screenshot  a window manager and X tools for pictures of the Windows window under Wine
 set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libxml2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev googletest
+  zlib1g-dev
   qt6-base-dev fonts-wqy-microhei xvfb xauth
   python3-openpyxl python3-xlwt time bc
 )
-if [ "${1:-}" = "--fuzz" ]; then
-  packages+=(clang libclang-rt-14-dev)
-fi
+for option in "$@"; do
+  case "$option" in
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    --windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64) ;;
+    --screenshot) packages+=(openbox x11-apps imagemagick) ;;
+    *) echo "setup.sh: unknown option $option" >&2; exit 64 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,5 @@
 #include "cli/ConvertCommand.h"
 
-#include <filesystem>
 #include <map>
 #include <string>
 
@@ -106,13 +105,6 @@ std::string Parse(int argc, char** argv, Options& options) {
     return {};
 }
 
-// The full path, as a file dialog returns it.
-std::string FullPath(const std::string& path) {
-    std::error_code ignored;
-    const std::filesystem::path full = std::filesystem::absolute(path, ignored);
-    return full.empty() ? path : full.lexically_normal().string();
-}
-
 } // namespace
 
 int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err, const TXLSReaders& readers) {
@@ -127,7 +119,9 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err, cons
         return kUsage;
     }
 
-    TConsoleUi ui(out, FullPath(options.workbook), FullPath(options.output), !options.taxExclusive);
+    // The full paths, as file dialogs return them.
+    TConsoleUi ui(out, platform::ExpandFileName(options.workbook), platform::ExpandFileName(options.output),
+                  !options.taxExclusive);
     TmainForm form(ui, platform::ExecutableFile(), readers);
     form.SettingsFile.clear();   // the command line says everything; nothing is remembered
     form.FormCreate();

@@ -1,14 +1,22 @@
 #include "platform/ShellOpen.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include "core/WindowsApi.h"
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include <utility>
-
 extern char** environ;
+#endif
+
+#include <utility>
 
 namespace tessaly::platform {
 
@@ -18,6 +26,19 @@ TShellOpenHandler& Handler() {
     static TShellOpenHandler handler;
     return handler;
 }
+
+#ifdef _WIN32
+
+// ShellExecuteW with the "open" verb in a normal window. The handler of a document type may be a
+// shell extension that needs COM on this thread.
+bool DesktopOpen(const std::string& path) {
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const HINSTANCE result = ::ShellExecuteW(nullptr, L"open", Widen(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    if (SUCCEEDED(com)) ::CoUninitialize();
+    return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+#else
 
 // Runs "xdg-open path" detached: a shell starts it in the background and exits at once, so the
 // opener is reparented, never left as a zombie, and nothing waits for the application it starts.
@@ -36,6 +57,8 @@ bool DesktopOpen(const std::string& path) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+#endif
 
 } // namespace
 

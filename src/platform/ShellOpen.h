@@ -1,6 +1,6 @@
 #pragma once
 // The shell's "open" verb: open a document with the application the desktop associates with
-// its type (on Linux through xdg-open), without waiting for it.
+// its type (ShellExecuteW on Windows, xdg-open on Linux), without waiting for it.
 
 #include <functional>
 #include <string>
