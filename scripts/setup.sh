@@ -8,9 +8,10 @@
 #   --screenshot  a window manager and X tools for pictures of the Windows window under Wine
 set -euo pipefail
 
+windows=""
 packages=(
   g++ cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev googletest
+  libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
   qt6-base-dev fonts-wqy-microhei xvfb xauth
   python3-openpyxl python3-xlwt time bc
@@ -18,11 +19,15 @@ packages=(
 for option in "$@"; do
   case "$option" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    --windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64) ;;
+    --windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine wine64
+                          locales); windows=1 ;;
     --screenshot) packages+=(openbox x11-apps imagemagick) ;;
     *) echo "setup.sh: unknown option $option" >&2; exit 64 ;;
   esac
 done
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -30,14 +35,19 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt_get() { $sudo apt-get -o DPkg::Lock::Timeout=300 -y -q "$@"; }
+  if ! apt_get install --no-install-recommends "${missing[@]}"; then
+    apt_get update
+    apt_get install --no-install-recommends "${missing[@]}"
+  fi
+fi
 
-echo "Installing: ${missing[*]}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-apt_get() { $sudo apt-get -o DPkg::Lock::Timeout=300 -y -q "$@"; }
-if ! apt_get install --no-install-recommends "${missing[@]}"; then
-  apt_get update
-  apt_get install --no-install-recommends "${missing[@]}"
+# Wine takes a Chinese Windows' code page (936) from the Chinese locale, and needs it to be a
+# real UTF-8 locale to give files Chinese names.
+if [ -n "${windows:-}" ] && ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+  echo "Generating the locale zh_CN.UTF-8"
+  $sudo localedef -i zh_CN -c -f UTF-8 zh_CN.UTF-8
 fi

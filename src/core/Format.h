@@ -5,6 +5,6 @@
 
 namespace tessaly {
 
-std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* pattern, ...) __attribute__((format(gnu_printf, 1, 2)));
 
 } // namespace tessaly

@@ -114,6 +114,11 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
             if (::ReplaceFileW(target.c_str(), temp.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                                nullptr)) {
                 ::DeleteFileW(backup.c_str());
+                // Windows carries the attributes over itself; Wine does not.
+                const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+                if ((::GetFileAttributesW(target.c_str()) & kept) != (attributes & kept))
+                    ::SetFileAttributesW(target.c_str(), attributes & (kept | FILE_ATTRIBUTE_READONLY));
             } else {
                 error = ::GetLastError();
                 if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <map>
 
-#include "FileSizeLimit.h"
+#include "RefusedWrite.h"
 #include "InvoiceFile.h"
 #include "ScriptedUi.h"
 #include "TempDir.h"
@@ -235,7 +235,8 @@ TEST_F(InvoiceExportTest, AFailedSaveLeavesTheOldFileAndShowsNoSuccess) {
     test::WriteText(target_, "an older invoice");
     SetLines({Line("a", Num(1), Num(1), 1, Num(0.13))});
     {
-        test::FileSizeLimit full(200);
+        test::RefusedWrite refused(target_, 200);
+        ASSERT_TRUE(refused.Holds());
         Export();
     }
     ASSERT_EQ(ui_.messages.size(), 1u);
@@ -268,7 +269,7 @@ TEST_F(InvoiceExportTest, DialogProposalAndNothingToExport) {
     Export();   // the next export starts in the folder of the last one
     ui_.files.push_back("");
     form_.Run(&TmainForm::Btn_OutputClick);
-    EXPECT_EQ(ui_.dialogs.back().InitialDir, dir_.Path().string() + "/");
+    EXPECT_EQ(ui_.dialogs.back().InitialDir, dir_.File(""));
 }
 
 TEST(InvoiceXml, IndentationAndRefusedCharacters) {

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "core/WindowsApi.h"
+#else
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +16,7 @@
 #include "TempDir.h"
 #include "WorkbookScript.h"
 #include "cli/ConvertCommand.h"
+#include "platform/Paths.h"
 
 using namespace tessaly;
 using test::WorkbookScript;
@@ -31,6 +38,49 @@ struct Result {
     std::string out;
     std::string err;
 };
+
+// Runs tessaly-cli itself with the given arguments (UTF-8), standard output and error going to
+// files; returns its exit status.
+int RunProgram(const std::vector<std::string>& args, const std::string& out, const std::string& err) {
+#ifdef _WIN32
+    const std::string program = std::string(TESSALY_BINARY_DIR) + "/bin/tessaly-cli.exe";
+    std::wstring commandLine = L"tessaly-cli";
+    for (const std::string& a : args) commandLine += L" \"" + Widen(a) + L"\"";
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const auto create = [&](const std::string& file) {
+        return ::CreateFileW(Widen(file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = create(out);
+    startup.hStdError = create(err);
+    PROCESS_INFORMATION process{};
+    DWORD status = static_cast<DWORD>(-1);
+    if (::CreateProcessW(Widen(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                         nullptr, &startup, &process)) {
+        ::WaitForSingleObject(process.hProcess, 120000);
+        ::GetExitCodeProcess(process.hProcess, &status);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+    }
+    ::CloseHandle(startup.hStdOutput);
+    ::CloseHandle(startup.hStdError);
+    return static_cast<int>(status);
+#else
+    std::string command = std::string(TESSALY_BINARY_DIR) + "/bin/tessaly-cli";
+    for (const std::string& a : args) command += " '" + a + "'";
+    const int status = std::system((command + " >'" + out + "' 2>'" + err + "'").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
+std::string ReadText(const std::string& file) {
+    const auto bytes = test::ReadBytes(file);
+    return std::string(bytes.begin(), bytes.end());
+}
 
 class ConvertTest : public ::testing::Test {
 protected:
@@ -159,17 +209,34 @@ TEST_F(ConvertTest, UsageErrors) {
 }
 
 TEST_F(ConvertTest, TheProgramReportsThroughItsExitStatus) {
-    const std::string program = std::string(TESSALY_BINARY_DIR) + "/bin/tessaly-cli";
     const std::string out = dir_.File("out.txt");
     const std::string err = dir_.File("err.txt");
-    const auto run = [&](const std::string& args) {
-        const int status = std::system((program + " " + args + " >" + out + " 2>" + err).c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
     test::WriteText(dir_.File("text.xls"), "no workbook");
-    EXPECT_EQ(run("convert " + dir_.File("text.xls") + " -o " + target_), 2);
-    const auto errBytes = test::ReadBytes(err);
-    EXPECT_FALSE(errBytes.empty());
-    EXPECT_EQ(run(""), 64);
-    EXPECT_EQ(run("convert --help"), 0);
+    EXPECT_EQ(RunProgram({"convert", dir_.File("text.xls"), "-o", target_}, out, err), 2);
+    EXPECT_FALSE(ReadText(err).empty());
+    EXPECT_EQ(RunProgram({}, out, err), 64);
+    EXPECT_EQ(RunProgram({"convert", "--help"}, out, err), 0);
+    EXPECT_EQ(ReadText(out).find('\r'), std::string::npos);   // line feeds only, on every system
+}
+
+// The bundled example, from a folder with a Chinese name into another: the same invoice file and
+// the same messages, byte for byte, on every system.
+TEST_F(ConvertTest, TheExampleConvertsToTheSameBytesEverywhere) {
+    const std::string in = dir_.File("销货 清单");
+    const std::string outFolder = dir_.File("开票 文件");
+    std::filesystem::create_directory(test::FsPath(in));
+    std::filesystem::create_directory(test::FsPath(outFolder));
+    const auto example = test::ReadBytes(std::string(TESSALY_SOURCE_DIR) + "/examples/销货清单示例.xlsx");
+    test::WriteBytes(in + "/销货清单示例.xlsx", example);
+    const std::string xml = outFolder + "/发票.xml";
+    const std::string out = dir_.File("out.txt");
+    ASSERT_EQ(RunProgram({"convert", in + "/销货清单示例.xlsx", "-o", xml, "--buyer-name", "杭州青禾贸易有限公司"}, out,
+                         dir_.File("err.txt")),
+              0)
+        << ReadText(dir_.File("err.txt"));
+    const std::string golden = std::string(TESSALY_SOURCE_DIR) + "/tests/cli/golden/";
+    EXPECT_EQ(ReadText(xml), ReadText(golden + "example.xml"));
+    std::string messages = ReadText(golden + "example.out");   // names the file written as {XML}
+    messages.replace(messages.find("{XML}"), 5, platform::ExpandFileName(xml));
+    EXPECT_EQ(ReadText(out), messages);
 }
