@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the tools need; does nothing when they
 # are all there already. Safe to run again.
-# Usage: scripts/setup.sh [--fuzz] [--windows] [--screenshot]
-#   --fuzz        clang and its fuzzer runtime
-#   --windows     the MinGW-w64 cross compiler, zlib for it and Wine: the Windows package and
-#                 its tests (scripts/build-windows.sh)
-#   --screenshot  a window manager and X tools for pictures of the Windows window under Wine
+# Usage: scripts/setup.sh [--fuzz] [--desktop] [--windows]
+#   --fuzz      clang and its fuzzing runtime
+#   --desktop   a window manager, input and screenshot tools for tools/try-window.sh and
+#               tools/windows-screenshot.sh
+#   --windows   the MinGW-w64 cross compiler, zlib for it, GoogleTest's sources and Wine: the
+#               Windows package and its tests (scripts/build-windows.sh)
 set -euo pipefail
 
 windows=""
@@ -13,15 +14,15 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
-  qt6-base-dev fonts-wqy-microhei xvfb xauth
+  qt6-base-dev qt6-translations-l10n fonts-wqy-microhei xvfb xauth
   python3-openpyxl python3-xlwt time bc
 )
 for option in "$@"; do
   case "$option" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    --desktop) packages+=(openbox xdotool x11-utils imagemagick) ;;
     --windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine wine64
                           locales); windows=1 ;;
-    --screenshot) packages+=(openbox x11-apps imagemagick) ;;
     *) echo "setup.sh: unknown option $option" >&2; exit 64 ;;
   esac
 done

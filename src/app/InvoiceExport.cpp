@@ -1,5 +1,7 @@
 // Btn_OutputClick: writes the line table and the invoice fields of the main window as one XML
 // invoice file, the import file of the invoicing software.
+#include "app/CellPlace.h"
+#include "app/ErrorMessages.h"
 #include "app/InvoiceXml.h"
 #include "app/LineArithmetic.h"
 #include "app/MainForm.h"
@@ -43,6 +45,16 @@ std::string ControlCharacterInLine(int line, const std::string& column) {
            "】中含有XML文件不能保存的控制字符，请在Excel表中修改后再导入！";
 }
 
+// Where a value that is not a number lies: its line by 序号, its column by caption, and the cell
+// of the workbook it came from (sheet row = 序号, sheet column = table column - 1).
+std::string NotANumberPlace(const TLineTable& lines, int record, int item, const std::string& value) {
+    const TLineValue& number = lines.Value(record, liNumber);
+    const int64_t sheetRow = number.Kind() == TLineValueKind::Integer ? number.AsInteger() : record + 1;
+    return "序号 " + std::to_string(sheetRow) + "【" + lines.Caption(item) + "】的值" + QuotedCellContent(value) +
+           "不是数字（Excel 单元格 " + ExcelCellAddress(item - 1, static_cast<int32_t>(sheetRow)) +
+           "），开票文件没有生成。";
+}
+
 } // namespace
 
 void TmainForm::Btn_OutputClick() {
@@ -52,12 +64,19 @@ void TmainForm::Btn_OutputClick() {
         return;
     }
 
+    // The limit is checked where the clerk can still act: before the file is made.
+    if (OverInvoiceLimit(Edit_JeBhsHJ) &&
+        ui_.MessageDlg(LimitWarningText() + "\r\n" + "仍要生成开票文件吗？", TMsgDlgType::Warning,
+                       TMsgDlgButtons::YesNo) != TModalResult::Yes)
+        return;
+
     const std::string lastFolder = platform::ExtractFilePath(Edit_XMLFilename);
     dlgSave.InitialDir = platform::DirectoryExists(lastFolder) ? lastFolder : SaveFolder;
     dlgSave.FileName = platform::ChangeFileExt(platform::ExtractFileName(edReadFilename), ".xml");
     if (!ui_.Execute(dlgSave)) return;
-    Edit_XMLFilename = dlgSave.FileName;
-    const std::string target = Edit_XMLFilename;
+    // Edit_XMLFilename (and with it the remembered "Write" path) takes the target only once the
+    // file is written: a failed export leaves it on the last file that exists.
+    const std::string target = dlgSave.FileName;
     bool good = true;
 
     TInvoiceXmlWriter xml;
@@ -89,6 +108,15 @@ void TmainForm::Btn_OutputClick() {
 
     for (int i = 0; good && i < Lines.RecordCount(); ++i) {
         const auto text = [&](int item) { return Lines.Value(i, item).ToText(); };
+        // A number column read back as a number; text that is not one stops the export.
+        const auto number = [&](int item) -> long double {
+            const std::string value = text(item);
+            try {
+                return StrToFloat(value);
+            } catch (const EConvertError& error) {
+                throw EPlacedError(error, TErrorKind::NotANumber, NotANumberPlace(Lines, i, item, value));
+            }
+        };
         // A line's cell: refused with a message naming the line and the column.
         const auto cell = [&](const char* element, const std::string& value, int item) {
             if (!good) return;
@@ -106,16 +134,16 @@ void TmainForm::Btn_OutputClick() {
         cell("Jldw", text(liUnit), liUnit);
         if (!good) break;
 
-        const long double rate = StrToFloat(text(liRate));
+        const long double rate = number(liRate);
         if (IsPresent(Lines.Value(i, liQuantity)) && IsPresent(Lines.Value(i, liPrice))) {
-            const long double price = ExportValueWithoutTax(StrToFloat(text(liPrice)), rate, TaxInclusive);
+            const long double price = ExportValueWithoutTax(number(liPrice), rate, TaxInclusive);
             cell("Sl", text(liQuantity), liQuantity);
             xml.AddTextChild("Dj", FormatGeneral(price, 18));
         } else {
             xml.AddTextChild("Sl", "");
             xml.AddTextChild("Dj", "");
         }
-        const long double amount = ExportValueWithoutTax(StrToFloat(text(liAmount)), rate, TaxInclusive);
+        const long double amount = ExportValueWithoutTax(number(liAmount), rate, TaxInclusive);
         xml.AddTextChild("Je", FormatGeneral(amount, 18));
         cell("Slv", text(liRate), liRate);
         if (!good) break;
@@ -142,7 +170,12 @@ void TmainForm::Btn_OutputClick() {
     xml.Close();   // Fpxx
     xml.Close();   // Kp
     // Written whole or not at all: a failed save leaves an existing file as it was.
-    platform::WriteFileAtomically(target, xml.Bytes());
+    try {
+        platform::WriteFileAtomically(target, xml.Bytes());
+    } catch (const std::exception& error) {
+        throw EPlacedError(error, ErrorKindOf(error), "没有生成开票文件：" + target);
+    }
+    Edit_XMLFilename = LastWrittenXml = target;
     LastExportWritten = true;
     ui_.MessageDlg(target + "\r\n" + "文件导出成功！" + "\r\n" + "请在开票软件中导入该.xml文件并开具发票。",
                    TMsgDlgType::Information, TMsgDlgButtons::OK);

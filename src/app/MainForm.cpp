@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "app/ErrorMessages.h"
 #include "app/IniFile.h"
 #include "app/NumberTexts.h"
 #include "core/Version.h"
@@ -96,7 +97,9 @@ void TmainForm::FormDestroy() {
     if (SettingsFile.empty()) return;
     TIniFile ini(SettingsFile);
     if (!IsBlankText(edReadFilename)) ini.WriteString("Files", "Read", edReadFilename);
+    // The last file written: the field, or the file of this run that an import took from it.
     if (!IsBlankText(Edit_XMLFilename)) ini.WriteString("Files", "Write", Edit_XMLFilename);
+    else if (!LastWrittenXml.empty()) ini.WriteString("Files", "Write", LastWrittenXml);
     ini.WriteInteger("FPSetup", "KPXE", Combo_KPXE);
     ini.WriteString("FPSetup", "FHR", Edit_FHR);
     ini.WriteString("FPSetup", "SHR", Edit_SKR);
@@ -109,7 +112,7 @@ void TmainForm::Run(void (TmainForm::*handler)()) {
     try {
         (this->*handler)();
     } catch (const std::exception& error) {
-        ui_.ShowException(error.what());
+        ui_.ShowException(ErrorDisplayText(error));
     }
 }
 
@@ -122,6 +125,22 @@ std::string TmainForm::GetFileVersionText(const std::string& file) {
 long double TmainForm::InvoiceLimit() const {
     static constexpr long double kLimits[] = {1000, 10000, 100000, 1000000, 10000000};
     return Combo_KPXE >= 0 && Combo_KPXE < 5 ? kLimits[Combo_KPXE] : 0;
+}
+
+bool TmainForm::OverInvoiceLimit(const std::string& totalWithoutTax) const {
+    long double total = 0;
+    // The total is compared as shown, to the cent: sums of amounts in base 2 can lie a hair
+    // above a limit they equal.
+    return Combo_KPXE >= 0 && Combo_KPXE < static_cast<int>(kKpxeItems.size()) &&
+           TryStrToFloat(totalWithoutTax, total) && total > InvoiceLimit();
+}
+
+std::string TmainForm::LimitWarningText() const {
+    return "请注意，这张发票的金额合计数超过了设置的发票开票限额【" + TrimText(Combo_KPXEText()) + "】!";
+}
+
+void TmainForm::Combo_KPXEChange() {
+    if (OverInvoiceLimit(Edit_JeBhsHJ)) ui_.MessageDlg(LimitWarningText(), TMsgDlgType::Warning, TMsgDlgButtons::OK);
 }
 
 void TmainForm::ShowTaxInclusiveCaptions() {

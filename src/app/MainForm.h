@@ -24,6 +24,10 @@ constexpr const char* kCaptionPrefix = "Tessaly（金税盘版） V";
 constexpr const char* kThanksPanelText = "感谢支持！如有任何改进软件的需求或建议请联系我们。";
 constexpr const char* kContactPanelText = "Tessaly 开发组";
 
+// The import's question whether the amounts include tax (Yes: they do).
+constexpr const char* kTaxQuestion =
+    "开票清单Excel表格中的金额可以是【含税价】或【不含税价】，\r\n\r\n请问这开票清单中的金额是【含税价】吗？";
+
 class TmainForm {
 public:
     // `executableFile` is the running program (its version stamp gives the caption; the settings
@@ -48,6 +52,7 @@ public:
     std::string Edit_JeHJ;          // total with tax
     std::string Edit_JeBhsHJ;       // total without tax
     std::string Edit_SeHJ;          // tax total
+    // Thanks, the maker's contact line, and the number of lines of the last import ("共 N 行").
     std::array<std::string, 3> StatusPanels;
 
     // The text the limit list shows: its selected item, empty when none.
@@ -69,8 +74,12 @@ public:
     std::string SettingsFile;
     const std::string& ExecutableFile() const { return executableFile_; }
 
-    // Whether the last Btn_OutputClick wrote the invoice file.
+    // Whether the last Btn_OutputClick wrote the invoice file. Edit_XMLFilename names only
+    // files that were written.
     bool LastExportWritten = false;
+    // The last invoice file written in this run (empty: none). The import clears
+    // Edit_XMLFilename; the settings still remember this file.
+    std::string LastWrittenXml;
 
     // --- Handlers ---
     void FormCreate();
@@ -80,6 +89,9 @@ public:
     void Btn_OutputClick();
     void Btn_DirClick();
     void btn_helpClick();
+    // The user chose another item of Combo_KPXE (already in the field): the totals of an import
+    // are checked against the new limit.
+    void Combo_KPXEChange();
 
     // Runs a handler the way the application runs event handlers: an error the handler does not
     // catch ends it and goes to the default error display.
@@ -98,12 +110,21 @@ public:
 
     // The invoice limit without tax for the selection of Combo_KPXE (0 without a selection).
     long double InvoiceLimit() const;
+    // Whether a total without tax, as its two-decimal text shows it, lies above the selected
+    // limit; never without a selection or a total.
+    bool OverInvoiceLimit(const std::string& totalWithoutTax) const;
+    // "请注意，这张发票的金额合计数超过了设置的发票开票限额【一万】!"
+    std::string LimitWarningText() const;
     // Retitles the price and amount columns after TaxInclusive.
     void ShowTaxInclusiveCaptions();
 
     TMainFormUi& Ui() { return ui_; }
 
 private:
+    // Asks the desktop to open a file; when it cannot, says so (`failure` names the file and what
+    // went wrong) and offers to open the file's folder.
+    void OpenOrOfferFolder(const std::string& path, const std::string& failure);
+
     TMainFormUi& ui_;
     std::string executableFile_;
 };

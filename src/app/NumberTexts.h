@@ -14,7 +14,7 @@ namespace tessaly {
 // Text that is not a number: "'%s' is not a valid floating point value".
 class EConvertError : public Exception {
 public:
-    using Exception::Exception;
+    explicit EConvertError(const std::string& message) : Exception(message, TErrorKind::NotANumber) {}
 };
 
 // Reads text as a number: blanks around it are ignored; an optional sign, digits with at most

@@ -2,6 +2,8 @@
 // three totals, a summary message and a warning when the invoice limit is exceeded.
 #include <cmath>
 
+#include "app/CellPlace.h"
+#include "app/ErrorMessages.h"
 #include "app/LineArithmetic.h"
 #include "app/MainForm.h"
 #include "app/NumberTexts.h"
@@ -11,9 +13,6 @@
 namespace tessaly {
 
 namespace {
-
-constexpr const char* kTaxQuestion =
-    "开票清单Excel表格中的金额可以是【含税价】或【不含税价】，\r\n\r\n请问这开票清单中的金额是【含税价】吗？";
 
 constexpr int32_t kAmountColumn = 5;   // F
 constexpr int32_t kRateColumn = 6;     // G
@@ -35,10 +34,21 @@ private:
     bool active_ = true;
 };
 
-std::string CellMessage(int32_t row, int32_t col, const char* kind) {
-    return "第" + std::to_string(row) + "行第" + std::to_string(col) + "列" +
-           "数据格式错误，请参照模板填写开票清单表格。" + kind;
+// The message about a cell that could not be taken: the counted row and column as the first
+// line, then the cell as Excel names it, with its content: "（Excel 单元格 G3：“13%”）".
+std::string CellMessage(const TXLSWorksheet& sheet, int32_t row, int32_t col, const char* kind) {
+    std::string message = "第" + std::to_string(row) + "行第" + std::to_string(col) + "列" +
+                          "数据格式错误，请参照模板填写开票清单表格。" + kind;
+    message += "\r\n（Excel 单元格 " + ExcelCellAddress(col, row);
+    try {
+        message += "：" + QuotedCellContent(Utf16ToUtf8(sheet.CellText(col, row)));
+    } catch (const std::exception&) {
+        // the address alone
+    }
+    return message + "）";
 }
+
+std::string LineCountText(int lines) { return "共 " + std::to_string(lines) + " 行"; }
 
 // Takes the cell (col, row) into the record as the cell's kind says; the amount or the rate of
 // the line when it is column F or G. False when taking or storing failed (`kind` names how).
@@ -102,25 +112,38 @@ void TmainForm::Btn_importClick() {
 
     // 4-5
     Edit_XMLFilename.clear();
-    const long double limit = InvoiceLimit();
     Edit_JeHJ.clear();
     Edit_JeBhsHJ.clear();
     Edit_SeHJ.clear();
+    StatusPanels[2].clear();
     Lines.SetRecordCount(0);
     UpdateSuspension suspended(Lines);
 
-    // 6-7: a workbook that cannot be read ends the import here
+    // 6-7: a workbook that cannot be read ends the import here. A reader's failure that names
+    // no kind of its own means the workbook is damaged; so does a workbook without a sheet.
     XLS.SetFilename(edReadFilename);
-    XLS.LoadWorkbook();
+    TXLSWorksheet* first = nullptr;
+    try {
+        XLS.LoadWorkbook();
+        first = &XLS.SheetAt(0);
+    } catch (const std::exception& error) {
+        const TErrorKind kind = ErrorKindOf(error);
+        throw EPlacedError(error, kind == TErrorKind::Unknown ? TErrorKind::DamagedWorkbook : kind,
+                           "文件：" + edReadFilename);
+    }
+    TXLSWorksheet& sheet = *first;
     Lines.SetRecordCount(0);
     TInvoiceTotals totals;
 
     // 8: only the heading row, or nothing at all
-    TXLSWorksheet& sheet = XLS.SheetAt(0);
     sheet.RecalcUsedArea();
     const int32_t firstRow = sheet.FirstUsedRow();
     const int32_t lastRow = sheet.LastUsedRow();
-    if (lastRow <= firstRow) return;
+    if (lastRow <= firstRow) {
+        StatusPanels[2] = LineCountText(0);
+        return;
+    }
+    int lineCount = 0;
 
     // 9-10: sheet row r is record r - 1. The records are made as the walk reaches them rather
     // than all at once: the list usually ends long before the last formatted row, and the end
@@ -133,13 +156,14 @@ void TmainForm::Btn_importClick() {
         Lines.SetValue(record, liNumber, TLineValue::Integer(r));
         for (int32_t c = sheet.FirstUsedCol(); c <= sheet.LastUsedCol(); ++c) {
             const char* kind = nullptr;
-            if (!TakeCell(sheet, c, r, Lines, record, amount, rate, kind)) ui_.ShowMessage(CellMessage(r, c, kind));
+            if (!TakeCell(sheet, c, r, Lines, record, amount, rate, kind)) ui_.ShowMessage(CellMessage(sheet, r, c, kind));
         }
         if (IsBlankText(Lines.Value(record, liName).ToText())) {
             Lines.SetRecordCount(r - 1);
             break;
         }
         totals.AddLine(amount, rate, TaxInclusive);
+        ++lineCount;
     }
 
     // 11
@@ -153,14 +177,12 @@ void TmainForm::Btn_importClick() {
     ui_.MessageDlg("本开票清单合计数\r\n\r\n" + std::string("　含税金额合计：") + withTax + "\r\n" + "不含税金额合计：" +
                        withoutTax + "\r\n" + "　　　税额合计：" + tax,
                    TMsgDlgType::Information, TMsgDlgButtons::OK);
-    // The total is compared as shown, to the cent: sums of amounts in base 2 can lie a hair
-    // above a limit they equal.
-    if (StrToFloat(withoutTax) > limit)
-        ui_.MessageDlg("请注意，这张发票的金额合计数超过了设置的发票开票限额【" + TrimText(Combo_KPXEText()) + "】!",
-                       TMsgDlgType::Warning, TMsgDlgButtons::OK);
+    // No limit selected: nothing to warn about.
+    if (OverInvoiceLimit(withoutTax)) ui_.MessageDlg(LimitWarningText(), TMsgDlgType::Warning, TMsgDlgButtons::OK);
     Edit_JeHJ = withTax;
     Edit_JeBhsHJ = withoutTax;
     Edit_SeHJ = tax;
+    StatusPanels[2] = LineCountText(lineCount);
 }
 
 } // namespace tessaly

@@ -1,7 +1,8 @@
 #pragma once
 // The main window's dialogs and messages without a user: the dialogs choose the files given on
-// the command line, the tax question gets the answer given there, and every message is written
-// to a stream (UTF-8, "\r\n" as "\n"), each followed by a line "---".
+// the command line, the tax question gets the answer given there and every other question Yes
+// (the command goes on), and every message is written to a stream (UTF-8, "\r\n" as "\n"),
+// each followed by a line "---". Errors go to the error stream, without the "---".
 
 #include <ostream>
 #include <string>
@@ -12,7 +13,7 @@ namespace tessaly::cli {
 
 class TConsoleUi : public TMainFormUi {
 public:
-    TConsoleUi(std::ostream& out, std::string workbook, std::string target, bool taxInclusive);
+    TConsoleUi(std::ostream& out, std::ostream& err, std::string workbook, std::string target, bool taxInclusive);
 
     bool Execute(TFileDialog& dialog) override;
     TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
@@ -22,8 +23,12 @@ public:
 
     void Print(const std::string& text);
 
+    // The text with "\r\n" line breaks as "\n".
+    static std::string ConsoleLines(const std::string& text);
+
 private:
     std::ostream& out_;
+    std::ostream& err_;
     std::string workbook_;
     std::string target_;
     bool taxInclusive_;

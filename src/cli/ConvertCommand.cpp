@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "app/ErrorMessages.h"
 #include "app/MainForm.h"
 #include "cli/ConsoleUi.h"
 #include "core/Utf.h"
@@ -15,7 +16,8 @@ const char* const kConvertUsage =
     "  Imports the sales list WORKBOOK (.xlsx or .xls; first sheet, columns A to M) as the\n"
     "  window's import does and writes the XML invoice file OUT.xml as its export does.\n"
     "  Every message the window would show goes to standard output (UTF-8), in order, each\n"
-    "  followed by a line \"---\".\n"
+    "  followed by a line \"---\"; a question about going on (the invoice limit) is answered\n"
+    "  yes. An error goes to standard error: what happened, what to do, the technical text.\n"
     "options:\n"
     "  -o, --output OUT.xml       the invoice file to write (replaced when it exists)\n"
     "  --tax-exclusive            the amounts exclude tax (default: they include it)\n"
@@ -30,7 +32,7 @@ const char* const kConvertUsage =
     "  --code-version S           product-code version (Spbmbbh, default 13)\n"
     "  --help                     this text\n"
     "exit status: 0 the invoice file was written; 1 the export refused or failed (nothing was\n"
-    "  written); 2 the workbook could not be read (the reader's error on standard error);\n"
+    "  written); 2 the workbook could not be read (the reason on standard error);\n"
     "  64 usage error.\n";
 
 namespace {
@@ -120,7 +122,7 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err, cons
     }
 
     // The full paths, as file dialogs return them.
-    TConsoleUi ui(out, platform::ExpandFileName(options.workbook), platform::ExpandFileName(options.output),
+    TConsoleUi ui(out, err, platform::ExpandFileName(options.workbook), platform::ExpandFileName(options.output),
                   !options.taxExclusive);
     TmainForm form(ui, platform::ExecutableFile(), readers);
     form.SettingsFile.clear();   // the command line says everything; nothing is remembered
@@ -140,7 +142,7 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err, cons
     try {
         form.Btn_importClick();
     } catch (const std::exception& error) {
-        err << error.what() << "\n";
+        ui.ShowException(ErrorDisplayText(error));
         return kNotRead;
     }
     form.Run(&TmainForm::Btn_OutputClick);

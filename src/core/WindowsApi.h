@@ -12,8 +12,9 @@ namespace tessaly {
 std::wstring Widen(std::string_view utf8);      // invalid UTF-8 becomes U+FFFD
 std::string Narrow(std::wstring_view wide);     // a lone surrogate becomes U+FFFD
 
-// The C library's error number for a Windows error code, so that failures read the same as on
-// Linux ("No such file or directory", "Permission denied", ...). EIO for anything unusual.
+// The C library's error number for a Windows error code, so that failures read and are told
+// apart as on Linux ("No such file or directory", "Permission denied"; EBUSY for a file another
+// program holds). EIO for anything unusual.
 int ErrnoFromWindowsError(unsigned long error);
 
 // Opens an existing file for reading, sharing it with every other reader and writer (a workbook

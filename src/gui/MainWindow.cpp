@@ -10,9 +10,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 
 #include "gui/LineTableModel.h"
 #include "gui/QtFormUi.h"
@@ -21,12 +23,11 @@ namespace tessaly::gui {
 
 namespace {
 
-constexpr int kClientWidth = 920;
-constexpr int kClientHeight = 663;
-constexpr int kTopStripHeight = 105;
-constexpr int kEditHeight = 21;
-constexpr int kButtonHeight = 25;
 constexpr int kDefaultColumnWidth = 64;
+
+// The frame a window manager adds, until the window's own is known: title bar and borders.
+constexpr QMargins kTypicalFrame(4, 30, 4, 4);
+
 
 // A status panel that shortens a long text in the middle, as paths are shortened.
 class PathEllipsisLabel : public QLabel {
@@ -49,30 +50,21 @@ private:
     QString full_;
 };
 
-QPushButton* AddButton(QWidget* parent, const char* name, const char* caption, int left, int top, int width) {
+QPushButton* AddButton(QWidget* parent, const char* name, const char* caption) {
     auto* button = new QPushButton(QString::fromUtf8(caption), parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(left, top, width, kButtonHeight);
     return button;
 }
 
-QGroupBox* AddGroup(QWidget* parent, const char* name, const char* caption, const QRect& geometry) {
+QGroupBox* AddGroup(QWidget* parent, const char* name, const char* caption) {
     auto* group = new QGroupBox(QString::fromUtf8(caption), parent);
     group->setObjectName(QString::fromLatin1(name));
-    group->setGeometry(geometry);
     return group;
 }
 
-} // namespace
+QRect ToQt(const TRect& r) { return QRect(r.Left, r.Top, r.Width, r.Height); }
 
-void SetUpApplicationFont() {
-    const QStringList cjk = {QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")};
-    QFont::insertSubstitutions(QStringLiteral("宋体"), cjk);
-    QFont::insertSubstitution(QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"));
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(12);
-    QApplication::setFont(font);
-}
+} // namespace
 
 MainWindow::MainWindow(TMainFormUi* ui, const std::string& executableFile, const std::string& settingsFile,
                        TXLSReaders readers, QWidget* parent)
@@ -86,13 +78,20 @@ MainWindow::MainWindow(TMainFormUi* ui, const std::string& executableFile, const
     form_ = std::make_unique<TmainForm>(*ui, executableFile, std::move(readers));
     form_->SettingsFile = settingsFile;
 
-    setFixedSize(kClientWidth, kClientHeight);
+    // Everything lies on a client area inside a scroll area, which scrolls only when the window
+    // is smaller than the smallest layout.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("ClientScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    client_ = new QWidget;
+    client_->setObjectName(QStringLiteral("ClientArea"));
     BuildTopStrip();
     BuildInvoiceGroup();
+    scroll_->setWidget(client_);
     RefreshFromForm();   // the design texts, until start-up replaces them
 
     RunHandler(&TmainForm::FormCreate);
-    CenterOnScreen();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) FitInto(screen->availableGeometry(), kTypicalFrame);
 }
 
 MainWindow::~MainWindow() {
@@ -103,18 +102,18 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::BuildTopStrip() {
-    auto* strip = AddGroup(this, "GroupBox1", "", QRect(0, 0, kClientWidth, kTopStripHeight));
-    auto* import = AddButton(strip, "Btn_import", "导入销货清单", 20, 22, 140);
+    auto* strip = AddGroup(client_, "GroupBox1", "");
+    auto* import = AddButton(strip, "Btn_import", "导入销货清单");
     import->setToolTip(QStringLiteral("导入根据销货清单的Excel模板录入的销货清单文件。"));
-    auto* readName = AddEdit(strip, "edReadFilename", 171, 24, 531, &TmainForm::edReadFilename);
+    auto* readName = AddEdit(strip, "edReadFilename", &TmainForm::edReadFilename);
     readName->setReadOnly(true);
-    auto* output = AddButton(strip, "Btn_Output", "生成开票文件", 20, 55, 140);
+    auto* output = AddButton(strip, "Btn_Output", "生成开票文件");
     output->setToolTip(QStringLiteral("生成可在开票系统中导入的销货清单开票文件（XML格式）。"));
-    auto* xmlName = AddEdit(strip, "Edit_XMLFilename", 171, 57, 531, &TmainForm::Edit_XMLFilename);
+    auto* xmlName = AddEdit(strip, "Edit_XMLFilename", &TmainForm::Edit_XMLFilename);
     xmlName->setReadOnly(true);
-    auto* copy = AddButton(strip, "Btn_Dir", "复制模板", 712, 22, 92);
-    auto* help = AddButton(strip, "btn_help", "操作说明", 712, 55, 92);
-    auto* exit = AddButton(strip, "Btn_exit", "退出", 818, 55, 92);
+    auto* copy = AddButton(strip, "Btn_Dir", "复制模板");
+    auto* help = AddButton(strip, "btn_help", "操作说明");
+    auto* exit = AddButton(strip, "Btn_exit", "退出");
 
     connect(import, &QPushButton::clicked, this, [this] { RunHandler(&TmainForm::Btn_importClick); });
     connect(output, &QPushButton::clicked, this, [this] { RunHandler(&TmainForm::Btn_OutputClick); });
@@ -124,57 +123,63 @@ void MainWindow::BuildTopStrip() {
 }
 
 void MainWindow::BuildInvoiceGroup() {
-    const int groupHeight = kClientHeight - kTopStripHeight;
-    auto* invoice = AddGroup(this, "GroupBox2", "发 票 信 息", QRect(0, kTopStripHeight, kClientWidth, groupHeight));
+    auto* invoice = AddGroup(client_, "GroupBox2", "发 票 信 息");
     invoice->setAlignment(Qt::AlignHCenter);
-    const int inner = kClientWidth - 4;
 
     auto* panel = new QFrame(invoice);
     panel->setObjectName(QStringLiteral("GroupBox3"));
-    panel->setGeometry(2, 18, inner, 150);
 
-    auto* buyer = AddGroup(panel, "GroupBox6", "购货单位", QRect(0, 2, 501, 146));
-    AddLabel(buyer, "Label_GFMC", "名        称：", 100, 27);
-    AddEdit(buyer, "Edit_GFMC", 101, 27, 386, &TmainForm::Edit_GFMC)->setMaxLength(100);
-    AddLabel(buyer, "Label_GFSH", "纳税人识别号：", 100, 51);
-    AddEdit(buyer, "Edit_GFSH", 101, 51, 386, &TmainForm::Edit_GFSH)->setMaxLength(25);
-    AddLabel(buyer, "Label_GFDZDH", "地 址、电 话：", 100, 76);
-    AddEdit(buyer, "Edit_GFDZDH", 101, 76, 386, &TmainForm::Edit_GFDZDH)->setMaxLength(100);
-    AddLabel(buyer, "Label_YHZH", "开户行及账号：", 100, 101);
-    AddEdit(buyer, "Edit_YHZH", 101, 101, 386, &TmainForm::Edit_YHZH)->setMaxLength(100);
-
-    auto* settings = AddGroup(panel, "GroupBox5", "开票设置", QRect(501, 2, 202, 146));
-    AddLabel(settings, "Label_FHR", "复核人：", 107, 27);
-    AddEdit(settings, "Edit_FHR", 108, 27, 73, &TmainForm::Edit_FHR)->setMaxLength(8);
-    AddLabel(settings, "Label_SKR", "收款人：", 107, 51);
-    AddEdit(settings, "Edit_SKR", 108, 51, 73, &TmainForm::Edit_SKR)->setMaxLength(8);
-    AddLabel(settings, "Label_KPXE", "不含税开票限额：", 107, 76);
+    auto* buyer = AddGroup(panel, "GroupBox6", "购货单位");
+    auto* settings = AddGroup(panel, "GroupBox5", "开票设置");
+    const struct {
+        QWidget* group;
+        const char* label;
+        const char* caption;
+        const char* name;
+        std::string TmainForm::*field;
+        int maxLength;
+    } typedFields[] = {
+        {buyer, "Label_GFMC", "名        称：", "Edit_GFMC", &TmainForm::Edit_GFMC, 100},
+        {buyer, "Label_GFSH", "纳税人识别号：", "Edit_GFSH", &TmainForm::Edit_GFSH, 25},
+        {buyer, "Label_GFDZDH", "地 址、电 话：", "Edit_GFDZDH", &TmainForm::Edit_GFDZDH, 100},
+        {buyer, "Label_YHZH", "开户行及账号：", "Edit_YHZH", &TmainForm::Edit_YHZH, 100},
+        {settings, "Label_FHR", "复核人：", "Edit_FHR", &TmainForm::Edit_FHR, 8},
+        {settings, "Label_SKR", "收款人：", "Edit_SKR", &TmainForm::Edit_SKR, 8},
+    };
+    for (const auto& f : typedFields) {
+        AddLabel(f.group, f.label, f.caption);
+        AddEdit(f.group, f.name, f.field)->setMaxLength(f.maxLength);
+    }
+    AddLabel(settings, "Label_KPXE", "不含税开票限额：");
     combo_ = new QComboBox(settings);
     combo_->setObjectName(QStringLiteral("Combo_KPXE"));
-    combo_->setGeometry(108, 76, 73, kEditHeight);
     combo_->setEditable(false);
     for (const char* item : kKpxeItems) combo_->addItem(QString::fromUtf8(item));
-    connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) { form_->Combo_KPXE = index; });
-    AddLabel(settings, "Label_SPBMBBH", "商品编码版本：", 107, 101);
-    auto* codeVersion = AddEdit(settings, "Edit_SPBMBBH", 108, 101, 41, &TmainForm::Edit_SPBMBBH);
+    // Showing the form's selection changes nothing; the user's choice re-checks the totals.
+    connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index == form_->Combo_KPXE) return;
+        form_->Combo_KPXE = index;
+        RunHandler(&TmainForm::Combo_KPXEChange);
+    });
+    AddLabel(settings, "Label_SPBMBBH", "商品编码版本：");
+    auto* codeVersion = AddEdit(settings, "Edit_SPBMBBH", &TmainForm::Edit_SPBMBBH);
     codeVersion->setMaxLength(20);
     codeVersion->setAlignment(Qt::AlignHCenter);
 
-    auto* totals = AddGroup(panel, "GroupBox4", "发票金额、税额", QRect(703, 2, inner - 703, 146));
+    auto* totals = AddGroup(panel, "GroupBox4", "发票金额、税额");
     const struct {
         const char* label;
         const char* caption;
         const char* name;
-        int top;
         std::string TmainForm::*field;
     } totalFields[] = {
-        {"Label_JeHJ", "含税金额：", "Edit_JeHJ", 27, &TmainForm::Edit_JeHJ},
-        {"Label_JeBhsHJ", "不含税金额：", "Edit_JeBhsHJ", 51, &TmainForm::Edit_JeBhsHJ},
-        {"Label_SeHJ", "税额：", "Edit_SeHJ", 76, &TmainForm::Edit_SeHJ},
+        {"Label_JeHJ", "含税金额：", "Edit_JeHJ", &TmainForm::Edit_JeHJ},
+        {"Label_JeBhsHJ", "不含税金额：", "Edit_JeBhsHJ", &TmainForm::Edit_JeBhsHJ},
+        {"Label_SeHJ", "税额：", "Edit_SeHJ", &TmainForm::Edit_SeHJ},
     };
     for (const auto& t : totalFields) {
-        AddLabel(totals, t.label, t.caption, 93, t.top);
-        QLineEdit* edit = AddEdit(totals, t.name, 94, t.top, 99, t.field);
+        AddLabel(totals, t.label, t.caption);
+        QLineEdit* edit = AddEdit(totals, t.name, t.field);
         edit->setReadOnly(true);
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         // The input limit of 8 means nothing in a field nobody types into, and Qt would cut a
@@ -182,10 +187,8 @@ void MainWindow::BuildInvoiceGroup() {
         edit->setProperty("designMaxLength", 8);
     }
 
-    const int statusTop = groupHeight - 22;
     grid_ = new QTableView(invoice);
     grid_->setObjectName(QStringLiteral("Grid1"));
-    grid_->setGeometry(2, 170, inner, statusTop - 170 - 2);
     model_ = new LineTableModel(form_->Lines, grid_);
     model_->setObjectName(QStringLiteral("GridView1"));
     sorted_ = new QSortFilterProxyModel(grid_);
@@ -208,7 +211,6 @@ void MainWindow::BuildInvoiceGroup() {
 
     auto* status = new QStatusBar(invoice);
     status->setObjectName(QStringLiteral("StatusBar1"));
-    status->setGeometry(2, statusTop, inner, 20);
     status->setSizeGripEnabled(false);
     for (int i = 0; i < 3; ++i) {
         QLabel* label = i == 1 ? new PathEllipsisLabel(status) : new QLabel(status);
@@ -225,22 +227,27 @@ void MainWindow::BuildInvoiceGroup() {
     }
 }
 
-QLineEdit* MainWindow::AddEdit(QWidget* parent, const char* name, int left, int top, int width,
-                               std::string TmainForm::*field) {
+QLineEdit* MainWindow::AddEdit(QWidget* parent, const char* name, std::string TmainForm::*field) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setGeometry(left, top, width, kEditHeight);
     connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) { (*form_).*field = text.toStdString(); });
     edits_.push_back({edit, field});
     return edit;
 }
 
-void MainWindow::AddLabel(QWidget* parent, const char* name, const char* caption, int right, int top) {
+void MainWindow::AddLabel(QWidget* parent, const char* name, const char* caption) {
     auto* label = new QLabel(QString::fromUtf8(caption), parent);
     label->setObjectName(QString::fromLatin1(name));
-    const int width = 100;
-    label->setGeometry(right - width, top, width, kEditHeight);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void MainWindow::LayOut(QSize window) {
+    scroll_->setGeometry(QRect(QPoint(0, 0), window));
+    const TSize client = LaidOutSize({window.width(), window.height()});
+    client_->resize(client.Width, client.Height);
+    for (const TControlBounds& control : LayOutMainForm(client))
+        if (auto* widget = client_->findChild<QWidget*>(QString::fromLatin1(control.Name)))
+            widget->setGeometry(ToQt(control.Bounds));
 }
 
 void MainWindow::RefreshFromForm() {
@@ -273,12 +280,42 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void MainWindow::CenterOnScreen() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QRect frame(QPoint(0, 0), size());
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
+void MainWindow::FitInto(const QRect& available, const QMargins& frame) {
+    const TWindowFit fit = FitMainWindow({available.x(), available.y(), available.width(), available.height()},
+                                         {frame.left(), frame.top(), frame.right(), frame.bottom()});
+    const QSize client(fit.Client.Width, fit.Client.Height);
+    if (fit.Resizable) {
+        setMinimumSize(fit.MinimumClient.Width, fit.MinimumClient.Height);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(client);
+    } else {
+        setFixedSize(client);
+    }
+    LayOut(client);   // a hidden window gets its resize event only when shown
+    move(fit.Frame.Left, fit.Frame.Top);   // a window's position is its frame's
+    fitFrame_ = frame;
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayOut(size());
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (refitted_) return;
+    refitted_ = true;
+    // The window manager's frame is known only once the window is on the screen; where it is
+    // larger than assumed and the window no longer fits, the window is fitted again.
+    QTimer::singleShot(250, this, [this] {
+        const QScreen* screen = this->screen();
+        if (!screen || !isVisible()) return;
+        const QRect outer = frameGeometry();
+        const QRect inner = geometry();
+        const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                             outer.bottom() - inner.bottom());
+        if (frame != fitFrame_ && !screen->availableGeometry().contains(outer)) FitInto(screen->availableGeometry(), frame);
+    });
 }
 
 } // namespace tessaly::gui

@@ -1,17 +1,22 @@
 #pragma once
 // The main window "tessaly": the controls of the invoice tool laid out as designed, mirroring
-// the fields of TmainForm, whose handlers the buttons run.
+// the fields of TmainForm, whose handlers the buttons run. Where the designed size does not fit
+// the screen, the window opens smaller and resizable, and the layout gives way in the path and
+// buyer fields and the grid (app/MainFormLayout.h).
 
 #include <memory>
 #include <string>
 
+#include <QMargins>
 #include <QWidget>
 
 #include "app/MainForm.h"
+#include "app/MainFormLayout.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QSortFilterProxyModel;
 class QTableView;
 
@@ -32,19 +37,30 @@ public:
     TmainForm& Form() { return *form_; }
     // Shows the form's field texts, selection, caption and status texts in the controls.
     void RefreshFromForm();
+    // Sizes and places the window in `available` (a screen's work area) with `frame` around it
+    // (FitMainWindow); the constructor fits it to the primary screen.
+    void FitInto(const QRect& available, const QMargins& frame);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildTopStrip();
     void BuildInvoiceGroup();
-    QLineEdit* AddEdit(QWidget* parent, const char* name, int left, int top, int width, std::string TmainForm::*field);
-    void AddLabel(QWidget* parent, const char* name, const char* caption, int right, int top);
+    QLineEdit* AddEdit(QWidget* parent, const char* name, std::string TmainForm::*field);
+    void AddLabel(QWidget* parent, const char* name, const char* caption);
+    // Lays the controls out for a window of `window`: on a client area of that size, or of the
+    // smallest layout, which then scrolls.
+    void LayOut(QSize window);
     void RunHandler(void (TmainForm::*handler)());
-    void CenterOnScreen();
 
     std::unique_ptr<TMainFormUi> ownUi_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* client_ = nullptr;
+    QMargins fitFrame_;
+    bool refitted_ = false;
     std::unique_ptr<TmainForm> form_;
     struct FieldEdit {
         QLineEdit* edit;
@@ -59,8 +75,5 @@ private:
     bool destroyed_ = false;
 };
 
-// The application font: "宋体" 12 pixels (9 pt at 96 dpi), with the CJK fonts a Linux desktop
-// has standing in for it.
-void SetUpApplicationFont();
 
 } // namespace tessaly::gui

@@ -7,6 +7,7 @@
 
 #include "app/LineArithmetic.h"
 #include "app/NumberTexts.h"
+#include "gui/Application.h"
 #include "gui/MainWindow.h"
 #include "platform/Paths.h"
 
@@ -18,8 +19,7 @@ int main(int argc, char** argv) {
         return 64;
     }
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Tessaly"));
-    gui::SetUpApplicationFont();
+    gui::SetUpApplication();
     gui::MainWindow window(nullptr, platform::ExecutableFile(), std::string());
     TmainForm& form = window.Form();
 
@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     form.Edit_JeHJ = FormatTwoDecimals(totals.WithTax);
     form.Edit_JeBhsHJ = FormatTwoDecimals(totals.WithoutTax);
     form.Edit_SeHJ = FormatTwoDecimals(totals.Tax);
+    form.StatusPanels[2] = "共 " + std::to_string(std::size(lines)) + " 行";
     window.RefreshFromForm();
     window.show();
     QApplication::processEvents();

@@ -1,14 +1,13 @@
 // tessaly: the invoice tool's window.
 #include <QApplication>
 
+#include "gui/Application.h"
 #include "gui/MainWindow.h"
 #include "platform/Paths.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tessaly"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tessaly"));
-    tessaly::gui::SetUpApplicationFont();
+    tessaly::gui::SetUpApplication();
 
     const std::string executable = tessaly::platform::ExecutableFile();
     tessaly::gui::MainWindow window(nullptr, executable,

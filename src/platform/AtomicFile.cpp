@@ -11,7 +11,6 @@
 #endif
 
 #include <cerrno>
-#include <cstring>
 
 #include "core/Exception.h"
 #include "core/Format.h"
@@ -21,9 +20,7 @@ namespace tessaly::platform {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& path, int osError) {
-    throw Exception(Format("Cannot create file \"%s\". %s", path.c_str(), std::strerror(osError)));
-}
+[[noreturn]] void Fail(const std::string& path, int osError) { throw EFCreateError(path, osError); }
 
 // "FOLDER/.NAME." in front of the temporary file's unique end: in the target's folder, so that
 // the final rename never crosses file systems.

@@ -11,8 +11,8 @@ namespace tessaly::platform {
 
 // Writes `bytes` as the new content of `path`. A new file gets the usual permissions (Linux:
 // 0666 less the umask), a replaced one keeps its own (Windows: its attributes and security; a
-// read-only file is not replaced). Failure: Exception "Cannot create file "%s". %s"; the target
-// is then untouched and no temporary file remains.
+// read-only file is not replaced). Failure: EFCreateError "Cannot create file "%s". %s"; the
+// target is then untouched and no temporary file remains.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 } // namespace tessaly::platform

@@ -7,7 +7,8 @@ namespace tessaly {
 void TXLSErrorManager::Error(int code, const std::string& text) {
     lastError_ = code;
     ++errorCount_;
-    throw Exception("E" + std::to_string(code) + ": " + text);
+    // Every numbered error is about encryption: the workbook needs a password.
+    throw Exception("E" + std::to_string(code) + ": " + text, TErrorKind::EncryptedWorkbook);
 }
 
 } // namespace tessaly

@@ -71,7 +71,8 @@ void TBiffReader::ReadWorkbook() {
     } catch (const std::exception& e) {
         throw Exception(Format("Error on reading record # %u, %.4X Offs: %.8X", recordCount_, id,
                                static_cast<unsigned>(stream_.StreamPosition())) +
-                        "\r" + e.what());
+                        "\r" + e.what(),
+                        ErrorKindOf(e));
     }
 }
 

@@ -14,6 +14,7 @@ namespace tessaly {
 namespace {
 
 constexpr const char* kNotAWorkbook = "The file is not an Excel workbook";
+constexpr const char* kEncryptedPackage = "The workbook is an encrypted Office Open XML package";
 
 // The generation of a bare record file by its first record, a BOF: xvNone when it is none.
 TExcelVersion PlainFileVersion(std::span<const uint8_t> bytes) {
@@ -89,14 +90,18 @@ TExcelVersion TXLSStream::OpenBytes(std::span<const uint8_t> bytes) {
         }
         if (!stream) {
             fileVersion_ = xvNone;
-            throw Exception(kNotAWorkbook);
+            // An Office Open XML workbook saved with a password is a compound file that holds
+            // the encrypted package instead of a workbook stream.
+            if (file.OpenRootStream(u"EncryptedPackage"))
+                throw Exception(kEncryptedPackage, TErrorKind::EncryptedWorkbook);
+            throw Exception(kNotAWorkbook, TErrorKind::NotAWorkbook);
         }
         pieces_ = std::move(stream->Pieces);
         size_ = stream->Size;
     } else {
         // A bare record file of the generations before compound documents.
         fileVersion_ = PlainFileVersion(bytes);
-        if (fileVersion_ == xvNone) throw Exception(kNotAWorkbook);
+        if (fileVersion_ == xvNone) throw Exception(kNotAWorkbook, TErrorKind::NotAWorkbook);
         plain_ = true;
         pieces_.push_back(bytes);
         size_ = bytes.size();

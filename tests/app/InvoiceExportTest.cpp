@@ -20,6 +20,13 @@ TLineValue Num(double value) { return TLineValue::Float(value); }
 
 using Cells = std::map<int, TLineValue>;
 
+// The default error display for a value that is not a number, at `place`.
+std::string NotANumber(const std::string& place, const std::string& technical) {
+    return "清单中有一个应当是数字的值不是数字。\r\n" + place +
+           "\r\n请在Excel表中把它改成数字（税率写成0.13这样的小数；金额和单价不带货币符号、千位分隔符或单位），"
+           "保存后重新导入。\r\n\r\n技术信息：" + technical;
+}
+
 // A line as the import stores it: numbers into the number columns, texts elsewhere.
 Cells Line(const char* name, TLineValue quantity, TLineValue price, double amount, TLineValue rate,
            TLineValue code = Txt("1050201010000000000")) {
@@ -194,7 +201,7 @@ TEST_F(InvoiceExportTest, FailuresWriteNothingAndLeaveTheTargetAlone) {
         std::vector<Cells> lines;
         std::string buyer;
         test::ShownMessage::Kind kind;
-        const char* message;
+        std::string message;
     };
     Cells controlInModel = Line("a", Num(1), Num(1), 1, Num(0.13));
     controlInModel[liModel] = Txt("bad\x01text");
@@ -202,31 +209,40 @@ TEST_F(InvoiceExportTest, FailuresWriteNothingAndLeaveTheTargetAlone) {
         {"missing code", {Line("a", Num(1), Num(1), 1, Num(0.13)), Line("b", Num(1), Num(1), 1, Num(0.13), TLineValue())},
          "", test::ShownMessage::Plain, "开票清单的第 2 行未填写【税收分类编码】，请在Excel表中填好后再导入！"},
         {"empty rate", {Line("a", Num(1), Num(1), 1, TLineValue())}, "", test::ShownMessage::Error,
-         "'' is not a valid floating point value"},
-        {"rate as text", {Line("a", Num(1), Num(1), 1, Txt("13%"))}, "", test::ShownMessage::Error,
-         "'13%' is not a valid floating point value"},
+         NotANumber("序号 1【税率】的值“”不是数字（Excel 单元格 G2），开票文件没有生成。",
+                    "'' is not a valid floating point value")},
+        {"rate as text", {Line("a", Num(1), Num(1), 1, Num(0.13)), Line("b", Num(1), Num(1), 1, Txt("13%"))}, "",
+         test::ShownMessage::Error,
+         NotANumber("序号 2【税率】的值“13%”不是数字（Excel 单元格 G3），开票文件没有生成。",
+                    "'13%' is not a valid floating point value")},
         {"price as text", {Line("a", Num(1), Txt("1,000"), 1, Num(0.13))}, "", test::ShownMessage::Error,
-         "'1,000' is not a valid floating point value"},
+         NotANumber("序号 1【单价(含税)】的值“1,000”不是数字（Excel 单元格 E2），开票文件没有生成。",
+                    "'1,000' is not a valid floating point value")},
+        {"empty amount", {Line("a", Num(1), Num(1), 1, Num(0.13))}, "", test::ShownMessage::Error,
+         NotANumber("序号 1【金额(含税)】的值“”不是数字（Excel 单元格 F2），开票文件没有生成。",
+                    "'' is not a valid floating point value")},
         {"control character in a line", {Line("a", Num(1), Num(1), 1, Num(0.13)), controlInModel}, "",
          test::ShownMessage::Plain,
          "开票清单的第 2 行【规格型号】中含有XML文件不能保存的控制字符，请在Excel表中修改后再导入！"},
         {"control character in the buyer", {Line("a", Num(1), Num(1), 1, Num(0.13))}, "买方\x1b",
          test::ShownMessage::Plain, "【购货单位名称】中含有XML文件不能保存的控制字符，请删除后再生成开票文件！"},
     };
+    const std::string earlier = dir_.File("上次.xml");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::WriteText(target_, before);
         ui_.messages.clear();
-        form_.Edit_XMLFilename.clear();
+        form_.Edit_XMLFilename = earlier;
         form_.Edit_GFMC = c.buyer;
         SetLines(c.lines);
+        if (c.what == std::string("empty amount")) form_.Lines.SetValue(0, liAmount, TLineValue());
         Export();
         ASSERT_EQ(ui_.messages.size(), 1u);
         EXPECT_EQ(ui_.messages[0].kind, c.kind);
         EXPECT_EQ(ui_.messages[0].text, c.message);
         EXPECT_FALSE(form_.LastExportWritten);
         EXPECT_EQ(Written(), before);
-        EXPECT_EQ(form_.Edit_XMLFilename, target_);   // the chosen path is kept even so
+        EXPECT_EQ(form_.Edit_XMLFilename, earlier);   // still the last file that was written
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1);
     }
 }
@@ -241,9 +257,54 @@ TEST_F(InvoiceExportTest, AFailedSaveLeavesTheOldFileAndShowsNoSuccess) {
     }
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].kind, test::ShownMessage::Error);
-    EXPECT_EQ(ui_.messages[0].text.rfind("Cannot create file \"" + target_ + "\". ", 0), 0u);
+    EXPECT_EQ(ui_.messages[0].text, "磁盘空间不足，文件无法保存。\r\n"
+                                    "没有生成开票文件：" + target_ + "\r\n"
+                                    "请删除不需要的文件腾出空间，或保存到另一个磁盘，然后再试。\r\n\r\n"
+                                    "技术信息：Cannot create file \"" + target_ + "\". File too large");
     EXPECT_EQ(Written(), "an older invoice");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1);
+    EXPECT_EQ(form_.Edit_XMLFilename, "");   // nothing was written in this run
+    EXPECT_FALSE(form_.LastExportWritten);
+
+    // A folder that does not exist.
+    ui_.messages.clear();
+    ui_.files.push_back(dir_.File("不存在/清单.xml"));
+    form_.Run(&TmainForm::Btn_OutputClick);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text.rfind("找不到这个文件或它所在的文件夹。\r\n没有生成开票文件：" + dir_.File("不存在/清单.xml"), 0),
+              0u);
+}
+
+TEST_F(InvoiceExportTest, OverTheLimitTheClerkDecidesWhetherToGoOn) {
+    SetLines({Line("a", Num(1), Num(15098), 15098, Num(0.13))});
+    form_.Edit_JeBhsHJ = "15098.00";   // the import's total without tax
+    form_.Combo_KPXE = 1;              // 一万
+    const std::string question = "请注意，这张发票的金额合计数超过了设置的发票开票限额【一万】!\r\n仍要生成开票文件吗？";
+
+    ui_.answers = {TModalResult::No};
+    Export();
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text, question);
+    EXPECT_EQ(ui_.messages[0].type, TMsgDlgType::Warning);
+    EXPECT_EQ(ui_.messages[0].buttons, TMsgDlgButtons::YesNo);
+    EXPECT_TRUE(ui_.dialogs.empty());   // no dialog, no file
+    EXPECT_FALSE(std::filesystem::exists(target_));
+    ui_.files.clear();
+
+    ui_.messages.clear();
+    ui_.answers = {TModalResult::Yes};
+    Export();
+    ASSERT_EQ(ui_.messages.size(), 2u);
+    EXPECT_EQ(ui_.messages[0].text, question);
+    EXPECT_TRUE(form_.LastExportWritten);
+
+    // Within the limit, or without one: no question.
+    for (const int index : {2, -1}) {
+        ui_.messages.clear();
+        form_.Combo_KPXE = index;
+        Export();
+        ExpectSuccessOnly();
+    }
 }
 
 TEST_F(InvoiceExportTest, DialogProposalAndNothingToExport) {

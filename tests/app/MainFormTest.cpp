@@ -8,6 +8,7 @@
 #include "SystemText.h"
 #include "ScriptedUi.h"
 #include "TempDir.h"
+#include "WorkbookScript.h"
 #include "app/MainForm.h"
 #include "platform/Paths.h"
 
@@ -147,6 +148,32 @@ TEST_F(MainFormTest, NoDesktopAndNoVersion) {
     EXPECT_EQ(form.SaveFolder, "");
 }
 
+TEST_F(MainFormTest, TheWriteSettingKeepsTheLastFileWritten) {
+    test::WorkbookScript sheet;
+    sheet.Headings().Row(1, {"办公椅", "", "把", 1, 100, 100, 0.13, "1050201010000000000"});
+    TmainForm form(ui_, platform::ExecutableFile(), sheet.Readers());
+    form.SettingsFile = settings_;
+    form.FormCreate();
+    const std::string workbook = dir_.File("清单.xlsx");
+    test::WriteText(workbook, "PK\x03\x04 in memory");
+    const std::string written = dir_.File("清单.xml");
+    ui_.files = {workbook, written};
+    form.Run(&TmainForm::Btn_importClick);
+    form.Run(&TmainForm::Btn_OutputClick);
+    ASSERT_TRUE(form.LastExportWritten);
+    EXPECT_EQ(form.Edit_XMLFilename, written);
+
+    // The next import clears the field; an export that fails then writes nothing and shows no path.
+    ui_.files = {workbook, dir_.File("不存在/清单.xml")};
+    form.Run(&TmainForm::Btn_importClick);
+    EXPECT_EQ(form.Edit_XMLFilename, "");
+    form.Run(&TmainForm::Btn_OutputClick);
+    EXPECT_FALSE(form.LastExportWritten);
+    EXPECT_EQ(form.Edit_XMLFilename, "");
+    form.FormDestroy();
+    EXPECT_NE(SettingsText().find("Write=" + written + "\n"), std::string::npos) << SettingsText();
+}
+
 TEST_F(MainFormTest, ExitClosesAndUncaughtErrorsGoToTheDefaultDisplay) {
     auto form = NewForm();
     form->Run(&TmainForm::btn_exitClick);
@@ -160,7 +187,11 @@ TEST_F(MainFormTest, ExitClosesAndUncaughtErrorsGoToTheDefaultDisplay) {
     failing.Run(static_cast<void (TmainForm::*)()>(&Failing::Fail));
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].kind, test::ShownMessage::Error);
-    EXPECT_EQ(ui_.messages[0].text, "Cannot open file \"x\". No such file or directory");
+    // An error of no known kind gets the general sentence; its own text stays beneath.
+    EXPECT_EQ(ui_.messages[0].text,
+              "操作没有完成，出现了意外的错误。\r\n"
+              "请再试一次；如果问题仍然存在，请把这条消息（包括下面的技术信息）发给技术支持人员。\r\n\r\n"
+              "技术信息：Cannot open file \"x\". No such file or directory");
 }
 
 TEST_F(MainFormTest, DialogsAsDesigned) {

@@ -15,14 +15,17 @@ using test::WorkbookScript;
 namespace {
 
 const char* kQuestion = "开票清单Excel表格中的金额可以是【含税价】或【不含税价】，\r\n\r\n请问这开票清单中的金额是【含税价】吗？";
+const char* kLimitWarning = "请注意，这张发票的金额合计数超过了设置的发票开票限额【";
 
 std::string Summary(const char* withTax, const char* withoutTax, const char* tax) {
     return std::string("本开票清单合计数\r\n\r\n　含税金额合计：") + withTax + "\r\n不含税金额合计：" + withoutTax +
            "\r\n　　　税额合计：" + tax;
 }
 
-std::string CellError(int row, int col, const char* kind) {
-    return "第" + std::to_string(row) + "行第" + std::to_string(col) + "列数据格式错误，请参照模板填写开票清单表格。" + kind;
+// The message about a cell: the counted row and column, then the cell as Excel names it.
+std::string CellError(int row, int col, const char* kind, const char* address, const char* content) {
+    return "第" + std::to_string(row) + "行第" + std::to_string(col) + "列数据格式错误，请参照模板填写开票清单表格。" + kind +
+           "\r\n（Excel 单元格 " + address + "：“" + content + "”）";
 }
 
 // A form whose import reads the scripted workbook; the open dialog picks `Workbook()`.
@@ -126,13 +129,13 @@ TEST_F(ImportTest, EdgeCasesOfTheSalesList) {
     WorkbookScript gap = WorkbookScript().Headings().Row(1, {"a", "", "", 1, 10, 10, 0}).Row(3, {"c", "", "", 1, 5, 5, 0});
     gap.Add(9, 2, WorkbookScript::Text, "row 2 has no name");
     cases.push_back({"row without a name", gap, 1, {}, {}, "10.00"});
-    cases.push_back({"rate as 13%", line(1, 100, "13%"), 1, {CellError(1, 6, "（String）")}, {{{0, liRate}, ""}}, "100.00"});
+    cases.push_back({"rate as 13%", line(1, 100, "13%"), 1, {CellError(1, 6, "（String）", "G2", "13%")}, {{{0, liRate}, ""}}, "100.00"});
     cases.push_back({"amount rounded", line(1, 12.345, 0.13), 1, {}, {{{0, liAmount}, "12.35"}, {{0, liRate}, "0.13"}},
                      "10.93"});
     cases.push_back({"amount as text", line(1, " 12.345 ", " 0.13"), 1, {}, {{{0, liAmount}, "12.35"}}, "10.93"});
-    cases.push_back({"thousands separator", line(1, "1,234.50", 0.13), 1, {CellError(1, 5, "（String）")},
+    cases.push_back({"thousands separator", line(1, "1,234.50", 0.13), 1, {CellError(1, 5, "（String）", "F2", "1,234.50")},
                      {{{0, liAmount}, ""}}, "0.00"});
-    cases.push_back({"currency sign", line(1, "¥12", 0.13), 1, {CellError(1, 5, "（String）")}, {}, "0.00"});
+    cases.push_back({"currency sign", line(1, "¥12", 0.13), 1, {CellError(1, 5, "（String）", "F2", "¥12")}, {}, "0.00"});
     WorkbookScript numericCode = line(1, 100, 0.13);
     numericCode.cells.erase(numericCode.cells.end() - 1);
     numericCode.Add(7, 1, WorkbookScript::Number, {}, 1010101020000000000.0);
@@ -141,7 +144,7 @@ TEST_F(ImportTest, EdgeCasesOfTheSalesList) {
     formulaAmount.Add(5, 1, WorkbookScript::FormulaText, " 100 ");
     formulaAmount.Row(2, {"第二行", "", "", 1, 1, CellValue(), 0.13});
     formulaAmount.Add(5, 2, WorkbookScript::FormulaText, "abc");
-    cases.push_back({"text formula in F", formulaAmount, 2, {CellError(2, 5, "（String）")},
+    cases.push_back({"text formula in F", formulaAmount, 2, {CellError(2, 5, "（String）", "F3", "abc")},
                      {{{0, liAmount}, "100"}, {{1, liAmount}, ""}}, "0.00"});
     WorkbookScript numberFormula = line(1, CellValue(), 0.13);
     numberFormula.Add(5, 1, WorkbookScript::FormulaNumber, {}, 113.004);
@@ -155,20 +158,20 @@ TEST_F(ImportTest, EdgeCasesOfTheSalesList) {
         .Add(18, 1, WorkbookScript::Error)
         .Add(19, 1, WorkbookScript::Blank);
     cases.push_back({"cells right of M", rightOfM, 1,
-                     {CellError(1, 13, "（String）"), CellError(1, 14, "（String）"), CellError(1, 15, "（String）"),
-                      CellError(1, 16, "（String）")},
+                     {CellError(1, 13, "（String）", "N2", "x"), CellError(1, 14, "（String）", "O2", "1"),
+                      CellError(1, 15, "（String）", "P2", "2"), CellError(1, 16, "（String）", "Q2", "t")},
                      {}, "88.50"});
     WorkbookScript deduction = line(1, 100, 0.13);
     deduction.Add(12, 1, WorkbookScript::Text, "not a number").Add(12, 2, WorkbookScript::Number, {}, 3);
     deduction.Row(2, {"第二行", "", "", 1, 1, 1, 0});
-    cases.push_back({"deduction column", deduction, 2, {CellError(1, 12, "（String）")},
+    cases.push_back({"deduction column", deduction, 2, {CellError(1, 12, "（String）", "M2", "not a number")},
                      {{{0, liDeduction}, ""}, {{1, liDeduction}, "3"}}, "89.50"});
     WorkbookScript otherKinds = line(1, 100, 0.13);
     otherKinds.Add(1, 1, WorkbookScript::Boolean, {}, 1).Add(2, 1, WorkbookScript::Error).Add(9, 1, WorkbookScript::Blank);
     otherKinds.Add(6, 2, WorkbookScript::Boolean, {}, 1).Row(2, {"b", "", "", 1, 1, 1});
     cases.push_back({"booleans, errors, blanks store nothing", otherKinds, 2, {},
                      {{{0, liModel}, ""}, {{0, liUnit}, ""}, {{1, liRate}, ""}}, "89.50"});
-    cases.push_back({"rate as error text", line(1, 100, "#N/A"), 1, {CellError(1, 6, "（String）")}, {}, "100.00"});
+    cases.push_back({"rate as error text", line(1, 100, "#N/A"), 1, {CellError(1, 6, "（String）", "G2", "#N/A")}, {}, "100.00"});
     WorkbookScript below = WorkbookScript().Headings(2).Row(3, {"低处", "", "", 1, 10, 10, 0.13, "1"});
     cases.push_back({"used area below row 0", below, 3, {}, {{{0, liName}, ""}, {{1, liNumber}, ""}, {{2, liNumber}, "3"}},
                      "8.85"});
@@ -204,7 +207,7 @@ TEST_F(ImportTest, LimitWarningOnlyAboveTheLimit) {
         {0, 1000.01, true},    // one cent over
         {1, 10000.01, true},
         {4, 10000000, false},
-        {-1, 0.01, true},      // no selection: the limit is 0
+        {-1, 100000000, false},   // no limit selected: nothing to warn about
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.amount);
@@ -214,11 +217,35 @@ TEST_F(ImportTest, LimitWarningOnlyAboveTheLimit) {
         const std::vector<std::string> shown = Shown();
         ASSERT_EQ(shown.size(), c.warned ? 2u : 1u);
         if (c.warned) {
-            EXPECT_EQ(shown[1], "请注意，这张发票的金额合计数超过了设置的发票开票限额【" +
-                                    std::string(c.limitIndex == 0 ? "一千" : c.limitIndex == 1 ? "一万" : "") + "】!");
+            EXPECT_EQ(shown[1], kLimitWarning + std::string(c.limitIndex == 0 ? "一千" : "一万") + "】!");
             EXPECT_EQ(ui_.messages.back().type, TMsgDlgType::Warning);
         }
     }
+}
+
+TEST_F(ImportTest, ALimitChosenAfterTheImportIsCheckedAtOnce) {
+    TmainForm& form = Import(WorkbookScript().Headings().Row(1, {"商品", "", "", 1, 15098, 15098, 0.13, "1"}),
+                             TModalResult::No, 2);
+    EXPECT_EQ(Shown().size(), 1u);   // the summary: 15098.00 lies below 十万
+    EXPECT_EQ(form.StatusPanels[2], "共 1 行");
+    ui_.messages.clear();
+    form.Combo_KPXE = 1;
+    form.Run(&TmainForm::Combo_KPXEChange);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text, std::string(kLimitWarning) + "一万】!");
+    EXPECT_EQ(ui_.messages[0].type, TMsgDlgType::Warning);
+    for (const int within : {2, 4, -1}) {   // back under the limit, or no limit at all: silence
+        form.Combo_KPXE = within;
+        form.Run(&TmainForm::Combo_KPXEChange);
+    }
+    EXPECT_EQ(ui_.messages.size(), 1u);
+
+    // Nothing imported yet: nothing to check.
+    TmainForm fresh(ui_, "");
+    fresh.FormCreate();
+    fresh.Combo_KPXE = 0;
+    fresh.Run(&TmainForm::Combo_KPXEChange);
+    EXPECT_EQ(ui_.messages.size(), 1u);
 }
 
 TEST_F(ImportTest, TotalEqualToTheLimitAsShownGivesNoWarning) {
@@ -234,26 +261,80 @@ TEST_F(ImportTest, TotalEqualToTheLimitAsShownGivesNoWarning) {
 TEST_F(ImportTest, UnreadableWorkbookEndsTheImportThroughTheErrorDisplay) {
     // A first import fills the table and the totals; the failed one leaves them empty.
     Import(ThreeLines());
+    EXPECT_EQ(form_->StatusPanels[2], "共 3 行");
     WorkbookScript broken;
     broken.failure = "File is not a valid ZIP file";
     ui_.messages.clear();
     TmainForm& form = Import(broken, TModalResult::No);
     ASSERT_EQ(ui_.messages.size(), 2u);
     EXPECT_EQ(ui_.messages[1].kind, test::ShownMessage::Error);
-    EXPECT_EQ(ui_.messages[1].text, "File is not a valid ZIP file");
+    // A reader's failure without a kind of its own: a damaged workbook.
+    EXPECT_EQ(ui_.messages[1].text, "这个Excel工作簿已损坏，无法读取。\r\n"
+                                    "文件：" + Workbook() + "\r\n"
+                                    "请在Excel或WPS表格中打开它，另存为新的工作簿后再导入；如果打不开，请使用备份或重新填写。\r\n\r\n"
+                                    "技术信息：File is not a valid ZIP file");
     EXPECT_EQ(form.Lines.RecordCount(), 0);
     EXPECT_FALSE(form.Lines.Updating());
     EXPECT_EQ(form.Edit_JeHJ, "");
+    EXPECT_EQ(form.StatusPanels[2], "");
     EXPECT_EQ(form.edReadFilename, Workbook());
     EXPECT_FALSE(form.TaxInclusive);
     EXPECT_EQ(form.Lines.Caption(liAmount), "金额(不含税)");
+}
 
-    // A missing file is the platform's open error.
-    std::filesystem::remove(test::FsPath(Workbook()));
-    ui_.messages.clear();
-    Import(ThreeLines());
-    ASSERT_EQ(ui_.messages.size(), 2u);
-    EXPECT_EQ(ui_.messages[1].text, "Cannot open file \"" + Workbook() + "\". No such file or directory");
+TEST_F(ImportTest, EachFailureAClerkCanMeetIsExplained) {
+    namespace fs = std::filesystem;
+    const std::string textFile = dir_.File("改了扩展名的文本.xlsx");
+    test::WriteText(textFile, "商品名称,数量,单价\n办公椅,2,56.5\n");
+    const std::string emptyXls = dir_.File("空.xls");
+    test::WriteText(emptyXls, "");
+    // A real template cut in half: its central directory is gone.
+    const std::string truncated = dir_.File("截断.xlsx");
+    const auto whole = test::ReadBytes(std::string(TESSALY_SOURCE_DIR) + "/templates/开票清单模板.xlsx");
+    test::WriteText(truncated, std::string(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
+
+    struct Case {
+        const char* what;
+        std::string file;
+        WorkbookScript readers;   // a failing script, or the real readers when empty
+        const char* whatHappened;
+        const char* technical;    // the start of the technical text
+    };
+    WorkbookScript locked;
+    locked.failure = "Cannot open file \"x\". Text file busy";
+    locked.failureKind = TErrorKind::FileLocked;
+    WorkbookScript denied;
+    denied.failure = "Cannot open file \"x\". Permission denied";
+    denied.failureKind = TErrorKind::AccessDenied;
+    WorkbookScript encrypted;
+    encrypted.failure = "E1003: File is encrypted, password missing.";
+    encrypted.failureKind = TErrorKind::EncryptedWorkbook;
+    const Case cases[] = {
+        {"renamed text file", textFile, {}, "这个文件不是Excel工作簿。", "The file is not an Excel workbook"},
+        {"empty .xls", emptyXls, {}, "这个文件不是Excel工作簿。", "The file is not an Excel workbook"},
+        {"truncated .xlsx", truncated, {}, "这个Excel工作簿已损坏，无法读取。", ""},
+        {"missing file", dir_.File("不存在.xlsx"), {}, "找不到这个文件或它所在的文件夹。", "Cannot open file"},
+        {"locked", Workbook(), locked, "这个文件正被其他程序使用。", "Cannot open file"},
+        {"no permission", Workbook(), denied, "没有权限读写这个文件或它所在的文件夹。", "Cannot open file"},
+        {"encrypted", Workbook(), encrypted, "这个Excel工作簿设置了密码，要用“打开权限密码”才能读取，本软件无法读取。",
+         "E1003"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui_.messages.clear();
+        TmainForm form(ui_, "", c.readers.failure.empty() ? TXLSReaders::Default() : c.readers.Readers());
+        form.FormCreate();
+        ui_.files.push_back(c.file);
+        form.Run(&TmainForm::Btn_importClick);
+        ASSERT_EQ(ui_.messages.size(), 2u);
+        const std::string& text = ui_.messages[1].text;
+        EXPECT_EQ(ui_.messages[1].kind, test::ShownMessage::Error);
+        EXPECT_EQ(text.rfind(std::string(c.whatHappened) + "\r\n文件：" + c.file + "\r\n", 0), 0u) << text;
+        const size_t technical = text.find("\r\n\r\n技术信息：");
+        ASSERT_NE(technical, std::string::npos) << text;
+        EXPECT_EQ(text.substr(technical + 4).rfind(std::string("技术信息：") + c.technical, 0), 0u) << text;
+        EXPECT_GT(text.size(), technical + std::string("\r\n\r\n技术信息：").size()) << text;
+    }
 }
 
 TEST_F(ImportTest, DialogProposalAndCancel) {

@@ -53,7 +53,7 @@ public:
     }
 
     void Fill(TWbManager& workbook) const {
-        if (!failure.empty()) throw Exception(failure);
+        if (!failure.empty()) throw Exception(failure, failureKind);
         TWbDataWorksheet& sheet = workbook.Worksheets().AddWorksheetData(-1);
         sheet.Name = u"销货清单";
         TXLSCellStore& store = sheet.Cells();
@@ -96,6 +96,7 @@ public:
 
     std::vector<Cell> cells;
     std::string failure;   // a reader error instead of cells
+    TErrorKind failureKind = TErrorKind::Unknown;
 };
 
 } // namespace tessaly::test

@@ -114,7 +114,9 @@ TEST_F(ConvertTest, WritesTheInvoiceAndPrintsEveryMessage) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, std::string(kQuestion) +
                          "本开票清单合计数\n\n　含税金额合计：8113.00\n不含税金额合计：7647.17\n　　　税额合计：465.83\n---\n"
-                         "请注意，这张发票的金额合计数超过了设置的发票开票限额【一千】!\n---\n" +
+                         "请注意，这张发票的金额合计数超过了设置的发票开票限额【一千】!\n---\n"
+                         // the export asks again and the command goes on
+                         "请注意，这张发票的金额合计数超过了设置的发票开票限额【一千】!\n仍要生成开票文件吗？\n---\n" +
                          target_ + "\n文件导出成功！\n请在开票软件中导入该.xml文件并开具发票。\n---\n");
     const auto bytes = test::ReadBytes(target_);
     const test::InvoiceFile file = test::ParseInvoiceFile(std::string(bytes.begin(), bytes.end()));
@@ -134,6 +136,8 @@ TEST_F(ConvertTest, WritesTheInvoiceAndPrintsEveryMessage) {
 TEST_F(ConvertTest, TaxExclusiveAndDefaults) {
     const Result r = Convert({"--tax-exclusive", workbook_, "--output", target_}, SalesList().Readers());
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.find("请注意"), std::string::npos) << r.out;   // within the limit: no warning
     EXPECT_NE(r.out.find("不含税金额合计：8113.00\n"), std::string::npos) << r.out;
     const auto bytes = test::ReadBytes(target_);
     const test::InvoiceFile file = test::ParseInvoiceFile(std::string(bytes.begin(), bytes.end()));
@@ -147,14 +151,16 @@ TEST_F(ConvertTest, RefusedOrFailedExportWritesNothing) {
         const char* what;
         WorkbookScript sheet;
         const char* message;
+        const char* error;   // the start of standard error
     };
     WorkbookScript noCode = SalesList();
     noCode.cells.pop_back();   // the second line's classification code
     WorkbookScript noRate = WorkbookScript().Headings().Row(1, {"商品", "", "", 1, 1, 1, test::CellValue(), "1"});
     const Case cases[] = {
-        {"missing code", noCode, "开票清单的第 2 行未填写【税收分类编码】，请在Excel表中填好后再导入！\n---\n"},
-        {"empty rate", noRate, "'' is not a valid floating point value\n---\n"},
-        {"nothing imported", WorkbookScript().Headings(), "请先导入按照模板格式填写的销货清单（Excel表格）！\n---\n"},
+        {"missing code", noCode, "开票清单的第 2 行未填写【税收分类编码】，请在Excel表中填好后再导入！\n---\n", ""},
+        {"empty rate", noRate, "---\n",
+         "清单中有一个应当是数字的值不是数字。\n序号 1【税率】的值“”不是数字（Excel 单元格 G2），开票文件没有生成。\n"},
+        {"nothing imported", WorkbookScript().Headings(), "请先导入按照模板格式填写的销货清单（Excel表格）！\n---\n", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,11 +168,14 @@ TEST_F(ConvertTest, RefusedOrFailedExportWritesNothing) {
         EXPECT_EQ(r.status, 1);
         ASSERT_GE(r.out.size(), std::string(c.message).size());
         EXPECT_EQ(r.out.substr(r.out.size() - std::string(c.message).size()), c.message);
+        EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
         EXPECT_FALSE(std::filesystem::exists(target_));
     }
     const Result r = Convert({workbook_, "-o", dir_.File("missing/发票.xml")}, SalesList().Readers());
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("Cannot create file"), std::string::npos);
+    EXPECT_EQ(r.err.rfind("找不到这个文件或它所在的文件夹。\n没有生成开票文件：" + dir_.File("missing/发票.xml") + "\n", 0), 0u)
+        << r.err;
+    EXPECT_NE(r.err.find("\n\n技术信息：Cannot create file"), std::string::npos);
 }
 
 TEST_F(ConvertTest, UnreadableWorkbookGoesToStandardError) {
@@ -175,13 +184,18 @@ TEST_F(ConvertTest, UnreadableWorkbookGoesToStandardError) {
     const Result r = Convert({notAWorkbook, "-o", target_}, TXLSReaders::Default());
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, kQuestion);
-    EXPECT_FALSE(r.err.empty());
-    EXPECT_EQ(r.err.back(), '\n');
+    EXPECT_EQ(r.err, "这个文件不是Excel工作簿。\n"
+                     "文件：" + notAWorkbook + "\n"
+                     "请选择按照模板填写、用Excel或WPS表格保存的销货清单（.xlsx或.xls文件）。只改文件的扩展名，"
+                     "不能把其他文件变成Excel工作簿。\n\n"
+                     "技术信息：The file is not an Excel workbook\n");
     EXPECT_FALSE(std::filesystem::exists(target_));
 
     WorkbookScript broken;
     broken.failure = "File is not a valid ZIP file";
-    EXPECT_EQ(Convert({workbook_, "-o", target_}, broken.Readers()).err, "File is not a valid ZIP file\n");
+    const std::string err = Convert({workbook_, "-o", target_}, broken.Readers()).err;
+    EXPECT_EQ(err.rfind("这个Excel工作簿已损坏，无法读取。\n", 0), 0u) << err;
+    EXPECT_NE(err.find("\n\n技术信息：File is not a valid ZIP file\n"), std::string::npos) << err;
 }
 
 TEST_F(ConvertTest, UsageErrors) {
@@ -211,9 +225,12 @@ TEST_F(ConvertTest, UsageErrors) {
 TEST_F(ConvertTest, TheProgramReportsThroughItsExitStatus) {
     const std::string out = dir_.File("out.txt");
     const std::string err = dir_.File("err.txt");
-    test::WriteText(dir_.File("text.xls"), "no workbook");
-    EXPECT_EQ(RunProgram({"convert", dir_.File("text.xls"), "-o", target_}, out, err), 2);
-    EXPECT_FALSE(ReadText(err).empty());
+    // A text file renamed to .xlsx: the sentence and the technical text on standard error.
+    test::WriteText(dir_.File("text.xlsx"), "商品名称,数量\n办公椅,2\n");
+    EXPECT_EQ(RunProgram({"convert", dir_.File("text.xlsx"), "-o", target_}, out, err), 2);
+    const std::string errText = ReadText(err);
+    EXPECT_EQ(errText.rfind("这个文件不是Excel工作簿。\n", 0), 0u) << errText;
+    EXPECT_NE(errText.find("\n\n技术信息：The file is not an Excel workbook\n"), std::string::npos) << errText;
     EXPECT_EQ(RunProgram({}, out, err), 64);
     EXPECT_EQ(RunProgram({"convert", "--help"}, out, err), 0);
     EXPECT_EQ(ReadText(out).find('\r'), std::string::npos);   // line feeds only, on every system

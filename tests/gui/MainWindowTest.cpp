@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -16,6 +19,7 @@
 #include "ScriptedUi.h"
 #include "TempDir.h"
 #include "WorkbookScript.h"
+#include "gui/Application.h"
 #include "gui/LineTableModel.h"
 #include "gui/MainWindow.h"
 #include "gui/QtFormUi.h"
@@ -36,11 +40,16 @@ protected:
             static char name[] = "tests_gui";
             static char* argv[] = {name, nullptr};
             new QApplication(argc, argv);   // lives for the whole test program
-            gui::SetUpApplicationFont();
+            gui::SetUpApplication();
         }
     }
-    void SetUp() override {
-        window_ = std::make_unique<gui::MainWindow>(&ui_, platform::ExecutableFile(), dir_.File("tessaly.ini"));
+    void SetUp() override { NewWindow(); }
+
+    // A window on a large screen, where it opens as designed (the offscreen screen is 800 × 600).
+    void NewWindow(TXLSReaders readers = TXLSReaders::Default()) {
+        window_ = std::make_unique<gui::MainWindow>(&ui_, platform::ExecutableFile(), dir_.File("tessaly.ini"),
+                                                    std::move(readers));
+        window_->FitInto(QRect(0, 0, 1920, 1040), QMargins(8, 31, 8, 8));
     }
 
     template <typename T>
@@ -167,6 +176,15 @@ TEST_F(MainWindowTest, LimitListItemsAndSelection) {
     EXPECT_EQ(combo->currentIndex(), 2);
     combo->setCurrentIndex(4);
     EXPECT_EQ(window_->Form().Combo_KPXE, 4);
+    EXPECT_TRUE(ui_.messages.empty());
+
+    // After an import, a limit below its total warns at once.
+    window_->Form().Edit_JeBhsHJ = "15098.00";
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(window_->Form().Combo_KPXE, 1);
+    EXPECT_EQ(ui_.Texts(), std::vector<std::string>{"请注意，这张发票的金额合计数超过了设置的发票开票限额【一万】!"});
+    window_->RefreshFromForm();   // showing the form's own choice asks nothing
+    EXPECT_EQ(ui_.messages.size(), 1u);
 }
 
 TEST_F(MainWindowTest, GridColumnsAndViewSettings) {
@@ -308,7 +326,7 @@ TEST_F(MainWindowTest, ImportButtonFillsTheGridAndTheTotals) {
     sheet.Headings()
         .Row(1, {"办公椅", "HY-802", "把", 2, 56.5, 113, 0.13, "1050201010000000000"})
         .Row(2, {"技术服务费", "", "次", 1, 800, 800, 0.06, "3040201000000000000"});
-    window_ = std::make_unique<gui::MainWindow>(&ui_, platform::ExecutableFile(), dir_.File("tessaly.ini"), sheet.Readers());
+    NewWindow(sheet.Readers());
     const std::string workbook = dir_.File("销货清单.xlsx");
     test::WriteText(workbook, "PK\x03\x04 in memory");
     ui_.files.push_back(workbook);
@@ -326,11 +344,59 @@ TEST_F(MainWindowTest, ImportButtonFillsTheGridAndTheTotals) {
     EXPECT_EQ(Find<QLineEdit>("Edit_JeBhsHJ")->text(), QStringLiteral("913.00"));
     EXPECT_EQ(Find<QLineEdit>("Edit_JeHJ")->text(), QStringLiteral("975.69"));
     EXPECT_EQ(Find<QLineEdit>("Edit_SeHJ")->text(), QStringLiteral("62.69"));
+    EXPECT_EQ(Find<QLabel>("StatusBar1Panel2")->text(), QStringLiteral("共 2 行"));
 
     ui_.files.push_back(dir_.File("销货清单.xml"));
     QTest::mouseClick(Find<QPushButton>("Btn_Output"), Qt::LeftButton);
     EXPECT_TRUE(window_->Form().LastExportWritten);
     EXPECT_EQ(ui_.dialogs.back().FileName, "销货清单.xml");
+}
+
+TEST_F(MainWindowTest, QtSpeaksChineseAndAppendsNothingToTitles) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tessaly"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel);
+    const auto shown = [&](QMessageBox::StandardButton which) { return box.button(which)->text().remove(QRegularExpression("\\(&.\\)")); };
+    EXPECT_EQ(shown(QMessageBox::Yes), QStringLiteral("是"));
+    EXPECT_EQ(shown(QMessageBox::No), QStringLiteral("否"));
+    EXPECT_EQ(shown(QMessageBox::Ok), QStringLiteral("确定"));
+    EXPECT_EQ(shown(QMessageBox::Cancel), QStringLiteral("取消"));
+    EXPECT_EQ(QFileDialog::tr("Look in:"), QStringLiteral("查找范围："));   // the file dialogs too
+
+    // Qt's platform windows append the application display name, when one is set, to every
+    // title. None is set: the display name follows the application name wherever it goes.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Tessaly"));
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tessaly"));
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("Tessaly（金税盘版） V1.1.9.0"));
+}
+
+TEST_F(MainWindowTest, AtHighScalingOnASmallScreenEveryButtonIsInside) {
+    // 1366 × 768 at 150 % less a task bar of 40: 910 × 485 logical pixels.
+    const QRect available(0, 0, 910, 485);
+    const QMargins frame(8, 31, 8, 8);
+    window_->FitInto(available, frame);
+    EXPECT_NE(window_->minimumSize(), window_->maximumSize());   // resizable
+    const QRect outer(window_->pos(), window_->size().grownBy(frame));
+    EXPECT_TRUE(available.contains(outer)) << outer.width() << "x" << outer.height();
+    QApplication::processEvents();
+    const QRect client(QPoint(0, 0), window_->size());
+    for (const char* name : {"Btn_import", "Btn_Output", "Btn_Dir", "btn_help", "Btn_exit"}) {
+        auto* button = Find<QPushButton>(name);
+        const QRect inWindow(button->mapTo(window_.get(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(client.contains(inWindow)) << name;
+        EXPECT_EQ(button->size(), QSize(name[4] == 'i' || name[4] == 'O' ? 140 : 92, 25)) << name;
+    }
+    auto* status = Find<QStatusBar>("StatusBar1");
+    EXPECT_TRUE(client.contains(QRect(status->mapTo(window_.get(), QPoint(0, 0)), status->size())));
+    EXPECT_LT(Find<QTableView>("Grid1")->height(), 364);   // the grid gave up the height
+
+    // Made larger by the user, the grid and the fields take the room.
+    window_->show();
+    window_->resize(1200, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(Find<QPushButton>("Btn_exit")->geometry(), QRect(1200 - 102, 55, 92, 25));
+    EXPECT_EQ(Find<QLineEdit>("edReadFilename")->width(), 531 + 280);
 }
 
 TEST(QtDialogs, FiltersAndDefaultExtensions) {

@@ -223,3 +223,30 @@ TEST(ShellOpen, RequestsGoToTheHandler) {
     EXPECT_EQ(opened, (std::vector<std::string>{"/tmp/开票清单模板.xlsx"}));
 }
 
+#ifndef _WIN32
+
+TEST(ShellOpen, TheDesktopsOpenerDecides) {
+    // A stand-in for xdg-open on the PATH: it notes what it was asked to open and exits with the
+    // status its name asks for.
+    test::TempDir dir;
+    const std::string bin = dir.File("bin");
+    std::filesystem::create_directory(bin);
+    test::WriteText(bin + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"" + dir.File("asked") +
+                                           "\"\ncase \"$1\" in *.none) exit 3;; esac\nexit 0\n");
+    ::chmod((bin + "/xdg-open").c_str(), 0755);
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+    const auto asked = [&] {
+        const auto bytes = test::ReadBytes(dir.File("asked"));
+        return std::string(bytes.begin(), bytes.end());
+    };
+    EXPECT_TRUE(ShellOpen("/tmp/开票 清单.xlsx"));
+    EXPECT_EQ(asked(), "/tmp/开票 清单.xlsx");
+    EXPECT_FALSE(ShellOpen("/tmp/说明.none"));   // no application for the type
+    EXPECT_EQ(asked(), "/tmp/说明.none");
+    ::setenv("PATH", dir.File("empty").c_str(), 1);   // no opener at all
+    EXPECT_FALSE(ShellOpen("/tmp/开票清单.xlsx"));
+    ::setenv("PATH", savedPath.c_str(), 1);
+}
+
+#endif
