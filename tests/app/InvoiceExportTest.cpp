@@ -257,10 +257,14 @@ TEST_F(InvoiceExportTest, AFailedSaveLeavesTheOldFileAndShowsNoSuccess) {
     }
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].kind, test::ShownMessage::Error);
+#ifdef _WIN32   // the invoice file open in another program
+    EXPECT_EQ(ui_.messages[0].text.rfind("这个文件正被其他程序使用。\r\n没有生成开票文件：" + target_ + "\r\n", 0), 0u);
+#else           // a full disk
     EXPECT_EQ(ui_.messages[0].text, "磁盘空间不足，文件无法保存。\r\n"
                                     "没有生成开票文件：" + target_ + "\r\n"
                                     "请删除不需要的文件腾出空间，或保存到另一个磁盘，然后再试。\r\n\r\n"
                                     "技术信息：Cannot create file \"" + target_ + "\". File too large");
+#endif
     EXPECT_EQ(Written(), "an older invoice");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1);
     EXPECT_EQ(form_.Edit_XMLFilename, "");   // nothing was written in this run

@@ -171,7 +171,7 @@ TEST_F(MainFormTest, TheWriteSettingKeepsTheLastFileWritten) {
     EXPECT_FALSE(form.LastExportWritten);
     EXPECT_EQ(form.Edit_XMLFilename, "");
     form.FormDestroy();
-    EXPECT_NE(SettingsText().find("Write=" + written + "\n"), std::string::npos) << SettingsText();
+    EXPECT_NE(SettingsText().find(test::SystemText("Write=" + written + "\n")), std::string::npos) << SettingsText();
 }
 
 TEST_F(MainFormTest, ExitClosesAndUncaughtErrorsGoToTheDefaultDisplay) {

@@ -173,7 +173,8 @@ TEST_F(ConvertTest, RefusedOrFailedExportWritesNothing) {
     }
     const Result r = Convert({workbook_, "-o", dir_.File("missing/发票.xml")}, SalesList().Readers());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("找不到这个文件或它所在的文件夹。\n没有生成开票文件：" + dir_.File("missing/发票.xml") + "\n", 0), 0u)
+    const std::string missing = platform::ExpandFileName(dir_.File("missing/发票.xml"));
+    EXPECT_EQ(r.err.rfind("找不到这个文件或它所在的文件夹。\n没有生成开票文件：" + missing + "\n", 0), 0u)
         << r.err;
     EXPECT_NE(r.err.find("\n\n技术信息：Cannot create file"), std::string::npos);
 }
