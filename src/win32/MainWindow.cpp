@@ -110,11 +110,12 @@ bool MainWindow::Create(int showCommand) {
     return true;
 }
 
-void MainWindow::SetUpFont() {
-    if (font_) ::DeleteObject(font_);
+HFONT MainWindow::SetUpFont() {
+    const HFONT previous = font_;
     // "宋体" 9 pt: 12 pixels at 96 dpi, the GB2312 character set.
     font_ = ::CreateFontW(-::MulDiv(9, dpi_, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"宋体");
+    return previous;
 }
 
 void MainWindow::CreateControls() {
@@ -303,8 +304,9 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         }
         case 0x02E0: {   // WM_DPICHANGED: the window moved to a monitor of another resolution
             dpi_ = HIWORD(wParam);
-            SetUpFont();
-            PlaceControls();
+            const HFONT previous = SetUpFont();
+            PlaceControls();   // the controls take the new font before the old one goes
+            if (previous) ::DeleteObject(previous);
             const RECT outer = WindowRectForClient(Scale(kClientWidth), Scale(kClientHeight), dpi_);
             const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
             ::SetWindowPos(window, nullptr, suggested->left, suggested->top, outer.right - outer.left,

@@ -43,7 +43,7 @@ private:
     LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     void PlaceControls();
-    void SetUpFont();
+    HFONT SetUpFont();   // returns the font it replaces
     void RunHandler(void (TmainForm::*handler)());
     void Command(int id, int code, HWND control);
     void DrawStatusPanel(const DRAWITEMSTRUCT& item);
