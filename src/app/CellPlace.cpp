@@ -1,5 +1,6 @@
 #include "app/CellPlace.h"
 
+#include "app/LineTable.h"
 #include "core/Utf.h"
 
 namespace tessaly {
@@ -37,6 +38,15 @@ std::string QuotedCellContent(std::string_view text) {
         ++characters;
     }
     return "“" + Utf16ToUtf8(shown) + "”";
+}
+
+int64_t LineNumberOf(const TLineTable& lines, int record) {
+    const TLineValue& number = lines.Value(record, liNumber);
+    return number.Kind() == TLineValueKind::Integer ? number.AsInteger() : record + 1;
+}
+
+std::string LineCellAddress(const TLineTable& lines, int record, int item) {
+    return ExcelCellAddress(item - 1, static_cast<int32_t>(LineNumberOf(lines, record)));
 }
 
 } // namespace tessaly

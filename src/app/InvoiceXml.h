@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessaly {
@@ -29,6 +30,8 @@ public:
 
     // The file's bytes; every element must be closed.
     const std::string& Bytes() const { return out_; }
+    // The same, handed over without a copy; the writer is empty afterwards.
+    std::string TakeBytes() { return std::move(out_); }
 
 private:
     void Indent();

@@ -19,7 +19,10 @@ long double LineAmountWithoutTax(long double amount, long double rate, bool taxI
 }
 
 void TInvoiceTotals::AddLine(long double amount, long double rate, bool taxInclusive) {
-    const long double tax = LineTax(amount, rate, taxInclusive);
+    AddTaxedLine(amount, LineTax(amount, rate, taxInclusive), taxInclusive);
+}
+
+void TInvoiceTotals::AddTaxedLine(long double amount, long double tax, bool taxInclusive) {
     if (taxInclusive) {
         WithTax = WithTax + amount;
         Tax = tax + Tax;

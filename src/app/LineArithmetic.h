@@ -18,6 +18,8 @@ struct TInvoiceTotals {
     long double Tax = 0;
 
     void AddLine(long double amount, long double rate, bool taxInclusive);
+    // The same with the line's tax already computed (LineTax of that amount and rate).
+    void AddTaxedLine(long double amount, long double tax, bool taxInclusive);
 };
 
 // A price or amount as the invoice file wants it: without tax, never rounded.

@@ -87,6 +87,18 @@ std::string CurrencyToText(TCurrency value) {
     return text;
 }
 
+bool IsPresentValue(const TLineValue& value) {
+    return !value.IsEmpty() && !(value.Kind() == TLineValueKind::Text && value.AsTextValue().empty());
+}
+
+int SalesListEnd(const TLineTable& lines) {
+    for (int i = 0; i < lines.RecordCount(); ++i) {
+        const TLineValue& name = lines.Value(i, liName);
+        if (name.Kind() == TLineValueKind::Text ? IsBlankText(name.AsTextValue()) : IsBlankText(name.ToText())) return i;
+    }
+    return lines.RecordCount();
+}
+
 std::string TLineValue::ToText() const {
     switch (Kind()) {
         case TLineValueKind::Empty: return {};

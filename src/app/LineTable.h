@@ -79,6 +79,13 @@ enum TLineItem : int {
     liDeduction = 13,
 };
 
+// Whether a cell holds a value other than the empty text (what the export calls present).
+bool IsPresentValue(const TLineValue& value);
+// The records of the sales list: from the first up to the first whose goods name is empty or
+// blank, which ends the list (or to the last record).
+class TLineTable;
+int SalesListEnd(const TLineTable& lines);
+
 // Told about changes so that a view can follow. Changes come in resets: BeginReset before the
 // data changes, EndReset after; a batch (BeginUpdate ... EndUpdate) is one reset.
 class TLineTableObserver {

@@ -14,6 +14,8 @@ namespace {
 
 // What the update check tells about this version.
 std::string UpgradeMessage() { return std::string("版本") + kVersionText + "：\r\n\r\n● 增强了对开票软件的适用能力。"; }
+// "FPSetup" key of the check box "超限额自动拆分" (自动拆分): 1 on, 0 or missing off.
+constexpr const char* kSplitKey = "ZDCF";
 
 // The folder part of a remembered path when that folder still exists, else the desktop.
 std::string StartFolder(const std::string& rememberedPath) {
@@ -80,6 +82,7 @@ void TmainForm::FormCreate() {
         Combo_KPXE = index >= 0 && index < static_cast<int>(kKpxeItems.size()) ? index : -1;
         Edit_FHR = ini.ReadString("FPSetup", "FHR", "");
         Edit_SKR = ini.ReadString("FPSetup", "SHR", "");
+        CheckBox_ZDCF = ini.ReadInteger("FPSetup", kSplitKey, 0) != 0;
     } else {
         OpenFolder = SaveFolder = GetDesktopFolder();
         Combo_KPXE = kDefaultKpxeIndex;
@@ -103,6 +106,7 @@ void TmainForm::FormDestroy() {
     ini.WriteInteger("FPSetup", "KPXE", Combo_KPXE);
     ini.WriteString("FPSetup", "FHR", Edit_FHR);
     ini.WriteString("FPSetup", "SHR", Edit_SKR);
+    ini.WriteInteger("FPSetup", kSplitKey, CheckBox_ZDCF ? 1 : 0);
     ini.UpdateFile();
 }
 
@@ -139,8 +143,13 @@ std::string TmainForm::LimitWarningText() const {
     return "请注意，这张发票的金额合计数超过了设置的发票开票限额【" + TrimText(Combo_KPXEText()) + "】!";
 }
 
+std::string TmainForm::LimitNoteText() const {
+    if (!CheckBox_ZDCF) return LimitWarningText();
+    return LimitWarningText() + "\r\n" + "已选择“超限额自动拆分”，生成开票文件时会拆分成几张发票。";
+}
+
 void TmainForm::Combo_KPXEChange() {
-    if (OverInvoiceLimit(Edit_JeBhsHJ)) ui_.MessageDlg(LimitWarningText(), TMsgDlgType::Warning, TMsgDlgButtons::OK);
+    if (OverInvoiceLimit(Edit_JeBhsHJ)) ui_.MessageDlg(LimitNoteText(), TMsgDlgType::Warning, TMsgDlgButtons::OK);
 }
 
 void TmainForm::ShowTaxInclusiveCaptions() {

@@ -7,7 +7,9 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/InvoiceSplit.h"
 #include "app/LineTable.h"
 #include "app/MainFormUi.h"
 #include "app/Upgrader.h"
@@ -49,6 +51,7 @@ public:
     std::string Edit_SKR = "收款人";         // payee
     std::string Edit_SPBMBBH = "13";        // product-code version
     int Combo_KPXE = kDefaultKpxeIndex;     // selected item of the limit list; -1 for none
+    bool CheckBox_ZDCF = false;             // "超限额自动拆分": cut a list over the limit into invoices
     std::string Edit_JeHJ;          // total with tax
     std::string Edit_JeBhsHJ;       // total without tax
     std::string Edit_SeHJ;          // tax total
@@ -80,6 +83,12 @@ public:
     // The last invoice file written in this run (empty: none). The import clears
     // Edit_XMLFilename; the settings still remember this file.
     std::string LastWrittenXml;
+    // The invoices of the file the last Btn_OutputClick wrote (empty when it wrote none).
+    std::vector<TInvoicePart> WrittenInvoices;
+    // What the last Btn_OutputClick's checks found in the buyer's number and the list.
+    std::vector<std::string> ListProblems;
+    // The goods lines of the last import.
+    int LineCount = 0;
 
     // --- Handlers ---
     void FormCreate();
@@ -115,6 +124,14 @@ public:
     bool OverInvoiceLimit(const std::string& totalWithoutTax) const;
     // "请注意，这张发票的金额合计数超过了设置的发票开票限额【一万】!"
     std::string LimitWarningText() const;
+    // The warning after an import or a new limit: with the split on, it says the export will cut.
+    std::string LimitNoteText() const;
+    // The export's one question whether to go on: over the limit, and the checks' problems.
+    std::string LimitQuestionText(bool overLimit, const std::vector<std::string>& problems) const;
+    // The refusal of a line that alone is over the limit.
+    std::string OverLimitLineText(int record, long double amountWithoutTax) const;
+    // The invoices of WrittenInvoices, for the success message.
+    std::string InvoiceListText() const;
     // Retitles the price and amount columns after TaxInclusive.
     void ShowTaxInclusiveCaptions();
 

@@ -13,6 +13,7 @@ constexpr int kEditHeight = 21;
 constexpr int kButtonHeight = 25;
 constexpr int kLabelWidth = 100;   // labels end one pixel left of their edit
 constexpr int kStatusHeight = 20;
+constexpr int kCheckBoxHeight = 18;
 
 } // namespace
 
@@ -69,6 +70,8 @@ std::vector<TControlBounds> LayOutMainForm(TSize client) {
     add("Combo_KPXE", "GroupBox5", {108, 76, 73, kEditHeight});
     label("Label_SPBMBBH", "GroupBox5", 107, 101);
     add("Edit_SPBMBBH", "GroupBox5", {108, 101, 41, kEditHeight});
+    // Below the four fields, where the widest label starts.
+    add("CheckBox_ZDCF", "GroupBox5", {12, 124, 180, kCheckBoxHeight});
 
     const int totalsLeft = 703 + narrower;
     add("GroupBox4", "GroupBox3", {totalsLeft, 2, inner - totalsLeft, 146});

@@ -1,6 +1,8 @@
 #include "app/NumberTexts.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include "core/DecimalParse.h"
 #include "core/Format.h"
@@ -135,13 +137,31 @@ long double StrToFloat(std::string_view text) {
     return value;
 }
 
-double RoundToDecimals(double value, int decimals) {
+double RoundToDecimalsViaText(double value, int decimals) {
     if (!std::isfinite(value)) return value;
     Decimal d = ParseGeneral(FormatGeneral(value, 15));
     RoundHalfAway(d, decimals);
     double result = 0;
     ParseDecimal(FixedText(d, decimals < 0 ? 0 : decimals), result);
     return result;
+}
+
+double RoundToDecimals(double value, int decimals) {
+    // The text detour moves a value of magnitude below 1e9 by less than 0.51e-6 (its 15th
+    // significant digit), which is less than 0.0051 at the fourth decimal. So where the scaled
+    // value lies further than 0.01 from a half, both roundings take the same integer N, and
+    // N / 10^decimals is correctly rounded by the division as by reading its text back.
+    static constexpr long double kScales[] = {1, 10, 100, 1000, 10000};
+    if (decimals >= 0 && decimals <= 4 && std::fabs(value) < 1e9) {
+        const long double scaled = std::fabs(value) * kScales[decimals];
+        const long double whole = std::floor(scaled);
+        if (std::fabs(scaled - whole - 0.5L) > 0.01L) {
+            int64_t n = static_cast<int64_t>(whole) + (scaled - whole > 0.5L ? 1 : 0);
+            if (value < 0) n = -n;
+            return static_cast<double>(n) / static_cast<double>(kScales[decimals]);
+        }
+    }
+    return RoundToDecimalsViaText(value, decimals);
 }
 
 std::string FormatTwoDecimals(long double value) {
@@ -159,6 +179,10 @@ std::string TrimText(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
-bool IsBlankText(std::string_view text) { return TrimText(text).empty(); }
+bool IsBlankText(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) > ' ') return false;
+    return true;
+}
 
 } // namespace tessaly

@@ -27,6 +27,9 @@ long double StrToFloat(std::string_view text);   // EConvertError naming the tex
 // Rounds to `decimals` places, halves away from zero, after first rounding the value to 15
 // significant digits, which removes the base-2 error: 2.675 -> 2.68, 1.005 -> 1.01.
 double RoundToDecimals(double value, int decimals);
+// The same, always by way of the 15-digit text (RoundToDecimals takes a shorter way where the
+// result is certain to be equal).
+double RoundToDecimalsViaText(double value, int decimals);
 
 // The two-decimal text ("0.00"): rounded half away from zero at the second decimal from the
 // value's 18 significant digits; 1234.5 -> "1234.50", -3.456 -> "-3.46". A value that rounds

@@ -116,6 +116,7 @@ void TmainForm::Btn_importClick() {
     Edit_JeBhsHJ.clear();
     Edit_SeHJ.clear();
     StatusPanels[2].clear();
+    LineCount = 0;
     Lines.SetRecordCount(0);
     UpdateSuspension suspended(Lines);
 
@@ -178,11 +179,12 @@ void TmainForm::Btn_importClick() {
                        withoutTax + "\r\n" + "　　　税额合计：" + tax,
                    TMsgDlgType::Information, TMsgDlgButtons::OK);
     // No limit selected: nothing to warn about.
-    if (OverInvoiceLimit(withoutTax)) ui_.MessageDlg(LimitWarningText(), TMsgDlgType::Warning, TMsgDlgButtons::OK);
+    if (OverInvoiceLimit(withoutTax)) ui_.MessageDlg(LimitNoteText(), TMsgDlgType::Warning, TMsgDlgButtons::OK);
     Edit_JeHJ = withTax;
     Edit_JeBhsHJ = withoutTax;
     Edit_SeHJ = tax;
     StatusPanels[2] = LineCountText(lineCount);
+    LineCount = lineCount;
 }
 
 } // namespace tessaly

@@ -1,6 +1,7 @@
 #include "gui/MainWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -165,6 +166,10 @@ void MainWindow::BuildInvoiceGroup() {
     auto* codeVersion = AddEdit(settings, "Edit_SPBMBBH", &TmainForm::Edit_SPBMBBH);
     codeVersion->setMaxLength(20);
     codeVersion->setAlignment(Qt::AlignHCenter);
+    split_ = new QCheckBox(QStringLiteral("超限额自动拆分"), settings);
+    split_->setObjectName(QStringLiteral("CheckBox_ZDCF"));
+    split_->setToolTip(QStringLiteral("不含税金额合计超过开票限额时，生成开票文件时把清单拆分成几张发票，每张都不超过限额。"));
+    connect(split_, &QCheckBox::toggled, this, [this](bool checked) { form_->CheckBox_ZDCF = checked; });
 
     auto* totals = AddGroup(panel, "GroupBox4", "发票金额、税额");
     const struct {
@@ -256,6 +261,7 @@ void MainWindow::RefreshFromForm() {
         const QString text = QString::fromStdString((*form_).*(e.field));
         if (e.edit->text() != text) e.edit->setText(text);
     }
+    if (split_->isChecked() != form_->CheckBox_ZDCF) split_->setChecked(form_->CheckBox_ZDCF);
     if (combo_->currentIndex() != form_->Combo_KPXE) {
         const int index = form_->Combo_KPXE;
         combo_->setCurrentIndex(index >= 0 && index < combo_->count() ? index : -1);

@@ -13,6 +13,7 @@
 #include "app/MainForm.h"
 #include "app/MainFormLayout.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -68,6 +69,7 @@ private:
     };
     std::vector<FieldEdit> edits_;
     QComboBox* combo_ = nullptr;
+    QCheckBox* split_ = nullptr;   // CheckBox_ZDCF
     QTableView* grid_ = nullptr;
     LineTableModel* model_ = nullptr;
     QSortFilterProxyModel* sorted_ = nullptr;

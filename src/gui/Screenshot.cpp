@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     };
     form.edReadFilename = "/home/clerk/桌面/销货清单示例.xlsx";
     form.Edit_GFMC = "杭州青禾贸易有限公司";
-    form.Edit_GFSH = "91330106MA2B3C4D5E";
+    form.Edit_GFSH = "91330106MA2B3C4D5D";
     form.Edit_GFDZDH = "杭州市西湖区文三路 100 号 0571-88886666";
     form.Edit_YHZH = "中国工商银行杭州文三路支行 1202020109000012345";
     form.Edit_FHR = "王芳";

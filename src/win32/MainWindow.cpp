@@ -137,6 +137,9 @@ void MainWindow::CreateControls() {
             case TControlKind::Button:
                 style |= BS_PUSHBUTTON | WS_TABSTOP;
                 break;
+            case TControlKind::CheckBox:
+                style |= BS_AUTOCHECKBOX | WS_TABSTOP;
+                break;
             case TControlKind::Edit:
                 windowClass = WC_EDITW;
                 exStyle = WS_EX_CLIENTEDGE;
@@ -233,6 +236,7 @@ void MainWindow::RefreshFromForm() {
     const HWND combo = ::GetDlgItem(window_, idComboKpxe);
     const int index = form_->Combo_KPXE >= 0 && form_->Combo_KPXE < static_cast<int>(kKpxeItems.size()) ? form_->Combo_KPXE : -1;
     if (::SendMessageW(combo, CB_GETCURSEL, 0, 0) != index) ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessageW(::GetDlgItem(window_, idCheckBoxZdcf), BM_SETCHECK, form_->CheckBox_ZDCF ? BST_CHECKED : BST_UNCHECKED, 0);
     const HWND status = ::GetDlgItem(window_, idStatusBar1);
     ::SendMessageW(status, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Widen(form_->StatusPanels[0]).c_str()));
     statusMiddle_ = Widen(form_->StatusPanels[1]);
@@ -254,6 +258,9 @@ void MainWindow::Command(int id, int code, HWND control) {
             case idBtnDir: RunHandler(&TmainForm::Btn_DirClick); return;
             case idBtnHelp: RunHandler(&TmainForm::btn_helpClick); return;
             case idBtnExit: RunHandler(&TmainForm::btn_exitClick); return;
+            case idCheckBoxZdcf:
+                form_->CheckBox_ZDCF = ::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+                return;
             default: return;
         }
     }

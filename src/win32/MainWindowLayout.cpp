@@ -11,7 +11,7 @@ constexpr int kButton = 25;
 } // namespace
 
 // clang-format off
-const std::array<TControlLayout, 37> kMainWindowLayout = {{
+const std::array<TControlLayout, 38> kMainWindowLayout = {{
     // The top strip.
     {idGroupBox1, 0, K::Group, "GroupBox1", "", 0, 0, kClientWidth, 105, 0, 0, nullptr},
     {idBtnImport, idGroupBox1, K::Button, "Btn_import", "导入销货清单", 20, 22, 140, kButton, 0, 0,
@@ -48,6 +48,8 @@ const std::array<TControlLayout, 37> kMainWindowLayout = {{
     {idComboKpxe, idGroupBox5, K::Combo, "Combo_KPXE", "", 108, 76, 73, kEdit, 0, 0, nullptr},
     {idLabelSpbmbbh, idGroupBox5, K::Label, "Label_SPBMBBH", "商品编码版本：", 7, 101, 100, kEdit, 0, cfAlignRight, nullptr},
     {idEditSpbmbbh, idGroupBox5, K::Edit, "Edit_SPBMBBH", "", 108, 101, 41, kEdit, 20, cfAlignCenter, nullptr},
+    {idCheckBoxZdcf, idGroupBox5, K::CheckBox, "CheckBox_ZDCF", "超限额自动拆分", 12, 124, 180, 18, 0, 0,
+     "不含税金额合计超过开票限额时，生成开票文件时把清单拆分成几张发票，每张都不超过限额。"},
 
     {idGroupBox4, idGroupBox3, K::Group, "GroupBox4", "发票金额、税额", 703, 2, kClientWidth - 4 - 703, 146, 0, 0, nullptr},
     {idLabelJeHJ, idGroupBox4, K::Label, "Label_JeHJ", "含税金额：", 0, 27, 93, kEdit, 0, cfAlignRight, nullptr},

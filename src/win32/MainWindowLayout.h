@@ -13,12 +13,12 @@ enum TControlId : int {
     idGroupBox2 = 110, idGroupBox3, idGroupBox6,
     idLabelGfmc, idEditGfmc, idLabelGfsh, idEditGfsh, idLabelGfdzdh, idEditGfdzdh, idLabelYhzh, idEditYhzh,
     idGroupBox5 = 121, idLabelFhr, idEditFhr, idLabelSkr, idEditSkr, idLabelKpxe, idComboKpxe, idLabelSpbmbbh,
-    idEditSpbmbbh,
+    idEditSpbmbbh, idCheckBoxZdcf,
     idGroupBox4 = 130, idLabelJeHJ, idEditJeHJ, idLabelJeBhsHJ, idEditJeBhsHJ, idLabelSeHJ, idEditSeHJ,
     idGrid1 = 140, idStatusBar1,
 };
 
-enum class TControlKind : uint8_t { Group, Panel, Button, Edit, Label, Combo, Grid, StatusBar };
+enum class TControlKind : uint8_t { Group, Panel, Button, CheckBox, Edit, Label, Combo, Grid, StatusBar };
 
 enum TControlFlag : uint32_t {
     cfReadOnly = 1,
@@ -41,7 +41,7 @@ struct TControlLayout {
 constexpr int kClientWidth = 920;
 constexpr int kClientHeight = 663;
 
-extern const std::array<TControlLayout, 37> kMainWindowLayout;
+extern const std::array<TControlLayout, 38> kMainWindowLayout;
 
 // The entry of `id`; null when the table has none.
 const TControlLayout* FindLayout(int id);

@@ -79,14 +79,22 @@ protected:
 
 } // namespace
 
+// The buyer and the line of the golden file invoice-tax-exclusive.xml, with `taxId` as the buyer's
+// taxpayer number.
+void FillGoldenInvoice(TmainForm& form, const std::string& taxId) {
+    form.TaxInclusive = false;
+    form.Edit_GFMC = "杭州青禾贸易有限公司";
+    form.Edit_GFSH = taxId;
+    form.Edit_GFDZDH = "杭州市文三路100号 0571-88886666";
+    form.Edit_YHZH = "工行文三路支行 1202020109000012345";
+    form.Edit_FHR = "王芳";
+    form.Edit_SKR = "李强";
+}
+
 TEST_F(InvoiceExportTest, TaxExclusiveLineMatchesTheGoldenFile) {
-    form_.TaxInclusive = false;
-    form_.Edit_GFMC = "杭州青禾贸易有限公司";
-    form_.Edit_GFSH = "91330106MA2B3C4D5E";
-    form_.Edit_GFDZDH = "杭州市文三路100号 0571-88886666";
-    form_.Edit_YHZH = "工行文三路支行 1202020109000012345";
-    form_.Edit_FHR = "王芳";
-    form_.Edit_SKR = "李强";
+    // The golden file's buyer number fails its check character (D, not E): the checks ask first,
+    // and the file is the same whether or not the clerk was asked.
+    FillGoldenInvoice(form_, "91330106MA2B3C4D5E");
     Cells line = Line("办公椅", Num(2), Num(50), 100, Num(0.13));
     line[liModel] = Txt("HY-802");
     line[liUnit] = Txt("把");
@@ -95,6 +103,12 @@ TEST_F(InvoiceExportTest, TaxExclusiveLineMatchesTheGoldenFile) {
     line[liDeduction] = Num(5);
     SetLines({line});
     Export();
+    ASSERT_EQ(ui_.messages.size(), 2u);
+    EXPECT_EQ(ui_.messages[0].text, "生成开票文件前的检查发现 1 个问题，开票软件可能不接受：\r\n"
+                                    "购货单位的纳税人识别号“91330106MA2B3C4D5E”是18位的统一社会信用代码，但校验码（最后一位）"
+                                    "不符，可能有输错的字符，请与购货单位核对。\r\n仍要生成开票文件吗？");
+    EXPECT_EQ(ui_.messages[0].buttons, TMsgDlgButtons::YesNo);
+    ui_.messages.erase(ui_.messages.begin());
     ExpectSuccessOnly();
     const auto golden = test::ReadBytes(std::string(TESSALY_SOURCE_DIR) + "/tests/app/golden/invoice-tax-exclusive.xml");
     EXPECT_EQ(Written(), std::string(golden.begin(), golden.end()));
@@ -110,6 +124,33 @@ TEST_F(InvoiceExportTest, TaxExclusiveLineMatchesTheGoldenFile) {
     EXPECT_NE(Written().find("<Spmc>\xB0\xEC\xB9\xAB\xD2\xCE</Spmc>"), std::string::npos);
 }
 
+TEST_F(InvoiceExportTest, WithoutTheSplitAListWithoutProblemsGivesTheSameMessagesAndFile) {
+    // The golden invoice with a valid buyer number, split off and on: without the split nothing
+    // is asked and the file is the golden one; within the limit the split changes nothing.
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split ? "split" : "no split");
+        ui_.messages.clear();
+        FillGoldenInvoice(form_, "91330106MA2B3C4D5D");
+        form_.CheckBox_ZDCF = split;
+        Cells line = Line("办公椅", Num(2), Num(50), 100, Num(0.13));
+        line[liModel] = Txt("HY-802");
+        line[liUnit] = Txt("把");
+        line[liOwnCode] = Txt("YZ-01");
+        line[liPolicyUsed] = Txt("否");
+        line[liDeduction] = Num(5);
+        SetLines({line});
+        Export();
+        ExpectSuccessOnly();
+        auto golden = test::ReadBytes(std::string(TESSALY_SOURCE_DIR) + "/tests/app/golden/invoice-tax-exclusive.xml");
+        std::string expected(golden.begin(), golden.end());
+        const size_t at = expected.find("91330106MA2B3C4D5E");
+        ASSERT_NE(at, std::string::npos);
+        expected.replace(at, 18, "91330106MA2B3C4D5D");
+        EXPECT_EQ(Written(), expected);
+        EXPECT_EQ(form_.WrittenInvoices.size(), 1u);
+    }
+}
+
 TEST_F(InvoiceExportTest, ValuesOfTheWorkedExamples) {
     struct Case {
         const char* what;
@@ -119,6 +160,7 @@ TEST_F(InvoiceExportTest, ValuesOfTheWorkedExamples) {
         const char* dj;
         const char* je;
         const char* spbm;
+        bool asked = false;   // the checks find a problem and ask first
     };
     const Case cases[] = {
         {"exclusive", false, Line("a", Num(2), Num(50), 100, Num(0.13)), "2", "50", "100", "1050201010000000000"},
@@ -132,11 +174,11 @@ TEST_F(InvoiceExportTest, ValuesOfTheWorkedExamples) {
         {"short code", false, Line("a", Num(2), Num(50), 100, Num(0.13), Txt("101010102")), "2", "50", "100",
          "1010101020000000000"},
         {"long code", false, Line("a", Num(2), Num(50), 100, Num(0.13), Txt("101010102000000000012")), "2", "50",
-         "100", "1010101020000000000"},
+         "100", "1010101020000000000", true},
         {"blank code", false, Line("a", Num(2), Num(50), 100, Num(0.13), Txt("   ")), "2", "50", "100",
-         "0000000000000000000"},
+         "0000000000000000000", true},
         {"numeric code", false, Line("a", Num(2), Num(50), 100, Num(0.13), Num(1010101020000000000.0)), "2", "50",
-         "100", "1.01010102E18000000"},
+         "100", "1.01010102E18000000", true},
         {"zero rate", true, Line("a", Num(3), Num(1.5), 4.5, Num(0)), "3", "1.5", "4.5", "1050201010000000000"},
     };
     for (const auto& c : cases) {
@@ -145,6 +187,11 @@ TEST_F(InvoiceExportTest, ValuesOfTheWorkedExamples) {
         form_.TaxInclusive = c.inclusive;
         SetLines({c.line});
         Export();
+        if (c.asked) {
+            ASSERT_EQ(ui_.messages.size(), 2u);
+            EXPECT_EQ(ui_.messages[0].buttons, TMsgDlgButtons::YesNo);
+            ui_.messages.erase(ui_.messages.begin());
+        }
         ExpectSuccessOnly();
         const test::InvoiceFile file = Parsed();
         ASSERT_EQ(file.lines.size(), 1u);
@@ -292,7 +339,7 @@ TEST_F(InvoiceExportTest, OverTheLimitTheClerkDecidesWhetherToGoOn) {
     EXPECT_EQ(ui_.messages[0].type, TMsgDlgType::Warning);
     EXPECT_EQ(ui_.messages[0].buttons, TMsgDlgButtons::YesNo);
     EXPECT_TRUE(ui_.dialogs.empty());   // no dialog, no file
-    EXPECT_FALSE(std::filesystem::exists(target_));
+    EXPECT_FALSE(std::filesystem::exists(test::FsPath(target_)));
     ui_.files.clear();
 
     ui_.messages.clear();

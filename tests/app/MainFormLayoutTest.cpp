@@ -44,6 +44,7 @@ TEST(MainFormLayout, AtTheDesignSizeEverythingLiesWhereItWasDesigned) {
         {"Edit_GFMC", {101, 27, 386, 21}},       {"Edit_YHZH", {101, 101, 386, 21}},
         {"GroupBox5", {501, 2, 202, 146}},       {"Combo_KPXE", {108, 76, 73, 21}},
         {"Edit_SPBMBBH", {108, 101, 41, 21}},    {"GroupBox4", {703, 2, 213, 146}},
+        {"CheckBox_ZDCF", {12, 124, 180, 18}},
         {"Edit_SeHJ", {94, 76, 99, 21}},         {"GroupBox3", {2, 18, 916, 150}},
         {"Grid1", {2, 170, 916, 364}},           {"StatusBar1", {2, 536, 916, 20}},
         {"GroupBox2", {0, 105, 920, 558}},       {"Label_GFSH", {0, 51, 100, 21}},
@@ -78,6 +79,9 @@ TEST(MainFormLayout, TheGridAndTheFieldsAbsorbAnotherSize) {
         // Nothing in the top strip overlaps: the path fields end before the template button.
         EXPECT_LT(ClientBounds(layout, "edReadFilename").Right(), ClientBounds(layout, "Btn_Dir").Left);
         EXPECT_LE(ClientBounds(layout, "GroupBox6").Right(), ClientBounds(layout, "GroupBox5").Left);
+        // The split check box lies inside the settings group, below its last field.
+        EXPECT_TRUE(ClientBounds(layout, "GroupBox5").Contains(ClientBounds(layout, "CheckBox_ZDCF")));
+        EXPECT_GT(ClientBounds(layout, "CheckBox_ZDCF").Top, ClientBounds(layout, "Edit_SPBMBBH").Bottom());
     }
     // Below the smallest layout the window scrolls: the layout stays at that minimum.
     EXPECT_EQ(LaidOutSize({500, 300}), kMinimumClientSize);

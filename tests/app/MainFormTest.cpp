@@ -69,7 +69,7 @@ TEST_F(MainFormTest, FirstRunWithoutSettings) {
     EXPECT_TRUE(ui_.messages.empty());
 
     form->FormDestroy();   // creates the file; blank paths are not written
-    EXPECT_EQ(SettingsText(), "[FPSetup]\nKPXE=2\nFHR=\nSHR=\n");
+    EXPECT_EQ(SettingsText(), "[FPSetup]\nKPXE=2\nFHR=\nSHR=\nZDCF=0\n");
 }
 
 TEST_F(MainFormTest, SettingsCarryTheChoicesToTheNextRun) {
@@ -108,6 +108,7 @@ TEST_F(MainFormTest, SettingsCarryTheChoicesToTheNextRun) {
               "KPXE=0\n"
               "FHR=\n"
               "SHR=李四\n"
+              "ZDCF=0\n"
               "; kept\n"
               "[Foreign]\n"
               "x=1\n"));
@@ -119,6 +120,33 @@ TEST_F(MainFormTest, SettingsCarryTheChoicesToTheNextRun) {
     next->FormDestroy();
     EXPECT_NE(SettingsText().find("Read= /a/b.xlsx\n"), std::string::npos);   // untrimmed
     EXPECT_NE(SettingsText().find("KPXE=-1\n"), std::string::npos);
+}
+
+TEST_F(MainFormTest, TheSplitCheckBoxIsRemembered) {
+    // Off without the key (settings of an older version) or with anything but a number other
+    // than 0; the choice is written back under FPSetup.
+    const std::pair<const char*, bool> cases[] = {
+        {"[FPSetup]\nKPXE=1\n", false}, {"[FPSetup]\nZDCF=1\n", true}, {"[FPSetup]\nZDCF=0\n", false},
+        {"[FPSetup]\nZDCF=yes\n", false}, {"[Files]\nZDCF=1\n", false},
+    };
+    for (const auto& [text, on] : cases) {
+        SCOPED_TRACE(text);
+        test::WriteText(settings_, text);
+        auto form = NewForm();
+        form->FormCreate();
+        EXPECT_EQ(form->CheckBox_ZDCF, on);
+    }
+    auto form = NewForm();
+    form->FormCreate();
+    form->CheckBox_ZDCF = true;
+    form->FormDestroy();
+    EXPECT_EQ(SettingsText(), "[Files]\nZDCF=1\n[FPSetup]\nKPXE=2\nFHR=\nSHR=\nZDCF=1\n");
+    auto next = NewForm();
+    next->FormCreate();
+    EXPECT_TRUE(next->CheckBox_ZDCF);
+    next->CheckBox_ZDCF = false;
+    next->FormDestroy();
+    EXPECT_EQ(SettingsText(), "[Files]\nZDCF=1\n[FPSetup]\nKPXE=2\nFHR=\nSHR=\nZDCF=0\n");
 }
 
 TEST_F(MainFormTest, LimitIndexOutsideTheListSelectsNothing) {

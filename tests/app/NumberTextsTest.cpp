@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iomanip>
+#include <random>
+
 #include <clocale>
 #include <cmath>
 
@@ -34,6 +37,27 @@ TEST(RoundToDecimals, HalvesGoAwayFromZeroAfterFifteenDigits) {
     for (const auto& c : cases)
         EXPECT_EQ(RoundToDecimals(c.value, c.decimals), c.expected) << c.value << " @" << c.decimals;
     EXPECT_TRUE(std::isnan(RoundToDecimals(NAN, 2)));
+}
+
+TEST(RoundToDecimals, TheShortWayGivesWhatTheTextDetourGives) {
+    // Amounts of every size, cents and thousandths right at and beside the halves, products of
+    // amounts and rates as line taxes make them, negatives, and magnitudes beyond the short way.
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> amounts(-2e9, 2e9);
+    const double rates[] = {0.01, 0.03, 0.06, 0.09, 0.13};
+    for (int i = 0; i < 10000; ++i) {
+        const double a = amounts(random);
+        const double cents = std::round(a / 1000) / 100;
+        const double values[] = {a, a / 1e6, cents, cents + 0.005, cents - 0.005, std::round(a / 10) / 1000 + 0.0005,
+                                 (cents / (1 + rates[i % 5])) * rates[i % 5], cents * rates[i % 5]};
+        for (const double v : values)
+            for (int decimals = 0; decimals <= 4; ++decimals) {
+                const double shortWay = RoundToDecimals(v, decimals);
+                const double detour = RoundToDecimalsViaText(v, decimals);
+                ASSERT_TRUE(shortWay == detour && std::signbit(shortWay) == std::signbit(detour))
+                    << std::setprecision(17) << v << " @" << decimals << ": " << shortWay << " vs " << detour;
+            }
+    }
 }
 
 TEST(FormatTwoDecimals, PatternZeroPointZeroZero) {

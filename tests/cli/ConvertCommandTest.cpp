@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "InvoiceFile.h"
 #include "TempDir.h"
 #include "WorkbookScript.h"
+#include "cli/ConvertBatch.h"
 #include "cli/ConvertCommand.h"
 #include "platform/Paths.h"
 
@@ -31,6 +33,14 @@ WorkbookScript SalesList() {
         .Row(1, {"办公椅", "HY-802", "把", 2, 56.5, 113, 0.13, "1050201010000000000"})
         .Row(2, {"技术服务费", "", "次", 1, 8000, 8000, 0.06, "3040201000000000000"});
     return s;
+}
+
+// Runs of blanks as one blank.
+std::string SingleBlanks(const std::string& text) {
+    std::string result;
+    for (const char c : text)
+        if (c != ' ' || result.empty() || result.back() != ' ') result.push_back(c);
+    return result;
 }
 
 struct Result {
@@ -106,7 +116,7 @@ protected:
 
 TEST_F(ConvertTest, WritesTheInvoiceAndPrintsEveryMessage) {
     const Result r = Convert({workbook_, "-o", target_, "--limit-index", "0", "--buyer-name", "杭州青禾贸易有限公司",
-                              "--buyer-tax-id=91330106MA2B3C4D5E", "--buyer-address-phone", "杭州 0571-1",
+                              "--buyer-tax-id=91330106MA2B3C4D5D", "--buyer-address-phone", "杭州 0571-1",
                               "--buyer-bank-account", "工行 1202", "--reviewer", "王芳", "--payee", "李强",
                               "--code-version", "33.0"},
                              SalesList().Readers());
@@ -122,7 +132,7 @@ TEST_F(ConvertTest, WritesTheInvoiceAndPrintsEveryMessage) {
     const test::InvoiceFile file = test::ParseInvoiceFile(std::string(bytes.begin(), bytes.end()));
     ASSERT_TRUE(file.wellFormed);
     EXPECT_EQ(file.fp.at("Gfmc"), "杭州青禾贸易有限公司");
-    EXPECT_EQ(file.fp.at("Gfsh"), "91330106MA2B3C4D5E");
+    EXPECT_EQ(file.fp.at("Gfsh"), "91330106MA2B3C4D5D");
     EXPECT_EQ(file.fp.at("Gfdzdh"), "杭州 0571-1");
     EXPECT_EQ(file.fp.at("Gfyhzh"), "工行 1202");
     EXPECT_EQ(file.fp.at("Fhr"), "王芳");
@@ -169,7 +179,7 @@ TEST_F(ConvertTest, RefusedOrFailedExportWritesNothing) {
         ASSERT_GE(r.out.size(), std::string(c.message).size());
         EXPECT_EQ(r.out.substr(r.out.size() - std::string(c.message).size()), c.message);
         EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
-        EXPECT_FALSE(std::filesystem::exists(target_));
+        EXPECT_FALSE(std::filesystem::exists(test::FsPath(target_)));
     }
     const Result r = Convert({workbook_, "-o", dir_.File("missing/发票.xml")}, SalesList().Readers());
     EXPECT_EQ(r.status, 1);
@@ -190,13 +200,120 @@ TEST_F(ConvertTest, UnreadableWorkbookGoesToStandardError) {
                      "请选择按照模板填写、用Excel或WPS表格保存的销货清单（.xlsx或.xls文件）。只改文件的扩展名，"
                      "不能把其他文件变成Excel工作簿。\n\n"
                      "技术信息：The file is not an Excel workbook\n");
-    EXPECT_FALSE(std::filesystem::exists(target_));
+    EXPECT_FALSE(std::filesystem::exists(test::FsPath(target_)));
 
     WorkbookScript broken;
     broken.failure = "File is not a valid ZIP file";
     const std::string err = Convert({workbook_, "-o", target_}, broken.Readers()).err;
     EXPECT_EQ(err.rfind("这个Excel工作簿已损坏，无法读取。\n", 0), 0u) << err;
     EXPECT_NE(err.find("\n\n技术信息：File is not a valid ZIP file\n"), std::string::npos) << err;
+}
+
+TEST_F(ConvertTest, SplitCutsTheListAndStrictRefusesWhatTheWindowWouldAskAbout) {
+    // Three lines of 4000.00 without tax: with the limit 一万, two invoices.
+    WorkbookScript threeLines;
+    threeLines.Headings();
+    for (int r = 1; r <= 3; ++r) threeLines.Row(r, {"办公椅", "", "把", 10, 452, 4520, 0.13, "1050201010000000000"});
+    Result r = Convert({workbook_, "-o", target_, "--limit-index", "1", "--split"}, threeLines.Readers());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("已拆分为 2 张发票：\n第 1 张：序号 1～2，含税金额 9040.00，不含税金额 8000.00，税额 1040.00\n"
+                         "第 2 张：序号 3，含税金额 4520.00，不含税金额 4000.00，税额 520.00\n---\n"),
+              std::string::npos)
+        << r.out;
+    auto bytes = test::ReadBytes(target_);
+    const test::InvoiceFile file = test::ParseInvoiceFile(std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(file.zsl, "2");
+    ASSERT_EQ(file.invoices.size(), 2u);
+    EXPECT_EQ(file.invoices[1].Line(0, "Xh"), "1");
+
+    // Without --split the limit is asked about; --strict answers no.
+    std::filesystem::remove(test::FsPath(target_));
+    r = Convert({workbook_, "-o", target_, "--limit-index", "1", "--strict"}, threeLines.Readers());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "按 --strict 的要求，没有生成开票文件。\n");
+    EXPECT_FALSE(std::filesystem::exists(test::FsPath(target_)));
+
+    // A problem the checks find: listed on standard error; --strict writes nothing.
+    WorkbookScript wrongRate = SalesList();
+    wrongRate.cells[wrongRate.cells.size() - 2].number = 0.12;   // the second line's rate
+    const std::string listed = "开票前检查发现 1 个问题：\n"
+                               "  序号 2（Excel 单元格 G3）：税率“0.12”不是现行的增值税税率（0、0.01、0.03、0.05、0.06、0.09、0.13）。\n";
+    r = Convert({workbook_, "-o", target_, "--strict"}, wrongRate.Readers());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, listed + "按 --strict 的要求，没有生成开票文件。\n");
+    EXPECT_FALSE(std::filesystem::exists(test::FsPath(target_)));
+    r = Convert({workbook_, "-o", target_}, wrongRate.Readers());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, listed);
+    EXPECT_NE(r.out.find("生成开票文件前的检查发现 1 个问题，开票软件可能不接受：\n序号 2（Excel 单元格 G3）"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(test::FsPath(target_)));
+}
+
+TEST_F(ConvertTest, ManyWorkbooksOneDamaged) {
+    // Real workbooks: the example sales list twice in a folder, a cut-off copy, Excel's lock file
+    // and a text file beside them; a workbook named on its own whose name the folder's repeats.
+    const std::string example = std::string(TESSALY_SOURCE_DIR) + "/examples/销货清单示例.xlsx";
+    const auto bytes = test::ReadBytes(example);
+    const std::string lists = dir_.File("三月");
+    const std::string other = dir_.File("其他");
+    const std::string out = dir_.File("发票");
+    const auto in = [](const std::string& folder, const char* name) { return folder + platform::kPathDelimiter + name; };
+    for (const auto& folder : {lists, other, out}) std::filesystem::create_directory(test::FsPath(folder));
+    test::WriteBytes(in(lists, "甲公司.xlsx"), bytes);
+    test::WriteBytes(in(lists, "乙公司.XLSX"), bytes);
+    test::WriteBytes(in(lists, "丙公司.xlsx"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 2000));
+    test::WriteBytes(in(lists, "~$甲公司.xlsx"), {1, 2, 3});
+    test::WriteText(in(lists, "说明.txt"), "not a workbook");
+    test::WriteBytes(in(other, "甲公司.xls"), bytes);
+
+    const Result r = Convert({lists, in(other, "甲公司.xls"), in(lists, "甲公司.xlsx"), "-o", out, "--limit-index", "1",
+                              "--split"},
+                             TXLSReaders::Default());
+    EXPECT_EQ(r.status, 2);   // the worst of them
+    // One file per workbook, named after it; the damaged one and the second 甲公司 have none.
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(test::FsPath(out)))
+        written.push_back(test::Utf8Path(entry.path().filename()));
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"乙公司.xml", "甲公司.xml"}));
+    const auto xml = test::ReadBytes(in(out, "乙公司.xml"));
+    EXPECT_EQ(test::ParseInvoiceFile(std::string(xml.begin(), xml.end())).zsl, "2");
+
+    // Folder entries by name; the workbook named twice is converted once.
+    const std::string a = in(lists, "丙公司.xlsx");
+    const std::string b = in(lists, "乙公司.XLSX");
+    const std::string c = in(lists, "甲公司.xlsx");
+    const std::string d = in(other, "甲公司.xls");
+    EXPECT_EQ(r.err.find("正在转换 1/4：" + a + "\n"), 0u) << r.err;
+    for (const std::string& progress : {"正在转换 2/4：" + b + "\n", "正在转换 3/4：" + c + "\n", "正在转换 4/4：" + d + "\n",
+                                        "这个Excel工作簿已损坏，无法读取。\n文件：" + a + "\n",
+                                        "没有生成开票文件：" + d + " 的开票文件与前面一个清单的同名（甲公司.xml），"
+                                        "请把其中一个清单改名后再转换。\n"})
+        EXPECT_NE(r.err.find(progress), std::string::npos) << progress;
+    for (const std::string& heading : {a, b, c, d}) EXPECT_NE(r.out.find("==> " + heading + " <==\n"), std::string::npos);
+
+    // The table ends the output (its columns lined up: SummaryTableLinesUpChineseText).
+    const size_t table = r.out.rfind("\n\n文件");
+    ASSERT_NE(table, std::string::npos) << r.out;
+    EXPECT_EQ(SingleBlanks(r.out.substr(table + 2)), "文件 行数 含税金额 不含税金额 税额 结果\n" +
+                                                         a + " - - - - 无法读取\n" +
+                                                         b + " 7 15098.00 13407.83 1690.17 已生成 乙公司.xml（2 张发票）\n" +
+                                                         c + " 7 15098.00 13407.83 1690.17 已生成 甲公司.xml（2 张发票）\n" +
+                                                         d + " - - - - 没有生成\n"
+                                                         "共 4 个清单：已生成 2 个，没有生成 1 个，无法读取 1 个。\n");
+}
+
+TEST(ConvertBatch, SummaryTableLinesUpChineseText) {
+    std::vector<cli::TConvertResult> results(2);
+    results[0] = {"一月.xlsx", 0, "一月.xml", true, 7, "15098.00", "13407.83", "1690.17", 2, 1};
+    results[1] = {"damaged-list.xlsx", 2, "", false, 0, "", "", "", 0, 0};
+    EXPECT_EQ(cli::SummaryTable(results),
+              "文件               行数  含税金额  不含税金额     税额  结果\n"
+              "一月.xlsx             7  15098.00    13407.83  1690.17  已生成 一月.xml（2 张发票），检查发现 1 个问题\n"
+              "damaged-list.xlsx     -         -           -        -  无法读取\n"
+              "共 2 个清单：已生成 1 个，没有生成 0 个，无法读取 1 个。\n");
+    EXPECT_EQ(cli::DisplayWidth("一月.xlsx ＡＢ"), 14u);
 }
 
 TEST_F(ConvertTest, UsageErrors) {
@@ -210,7 +327,12 @@ TEST_F(ConvertTest, UsageErrors) {
         {workbook_, "other.xlsx", "-o", target_},
         {workbook_, "-o", target_, "--tax-exclusive=yes"},
         {workbook_, "-o", target_, "--buyer-name", "\xff\xfe"},
+        {workbook_, "-o", target_, "--split=yes"},
+        {workbook_, workbook_, "-o", dir_.File("no such folder")},   // several: -o names a folder
+        {workbook_, workbook_, "-o", workbook_},
+        {dir_.File("empty"), "-o", dir_.Root()},            // a folder without workbooks
     };
+    std::filesystem::create_directory(dir_.File("empty"));
     for (const auto& args : cases) {
         const Result r = Convert(args, SalesList().Readers());
         EXPECT_EQ(r.status, 64) << testing::PrintToString(args);

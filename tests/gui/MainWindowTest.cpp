@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -286,7 +287,27 @@ TEST_F(MainWindowTest, SettingsAreWrittenWhenTheWindowCloses) {
     window_->Form().Edit_SKR = "李强";
     window_->close();
     const auto bytes = test::ReadBytes(dir_.File("tessaly.ini"));
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "[FPSetup]\nKPXE=2\nFHR=\nSHR=李强\n");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "[FPSetup]\nKPXE=2\nFHR=\nSHR=李强\nZDCF=0\n");
+}
+
+TEST_F(MainWindowTest, TheSplitCheckBoxFollowsTheFormAndIsRemembered) {
+    auto* split = Find<QCheckBox>("CheckBox_ZDCF");
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->text(), QStringLiteral("超限额自动拆分"));
+    EXPECT_EQ(split->parentWidget()->objectName(), QStringLiteral("GroupBox5"));
+    EXPECT_EQ(split->geometry(), QRect(12, 124, 180, 18));
+    EXPECT_FALSE(split->isChecked());   // a first run: off
+    QTest::mouseClick(split, Qt::LeftButton, {}, QPoint(8, 9));
+    EXPECT_TRUE(window_->Form().CheckBox_ZDCF);
+    window_->close();
+
+    NewWindow();   // the next run reads the choice back
+    split = Find<QCheckBox>("CheckBox_ZDCF");
+    EXPECT_TRUE(split->isChecked());
+    EXPECT_TRUE(window_->Form().CheckBox_ZDCF);
+    window_->Form().CheckBox_ZDCF = false;
+    window_->RefreshFromForm();
+    EXPECT_FALSE(split->isChecked());
 }
 
 TEST_F(MainWindowTest, ExportButtonWritesTheInvoiceAndShowsThePath) {

@@ -113,6 +113,7 @@ TEST_F(NativeWindowTest, EveryControlWhereTheDesignPutsIt) {
         {idComboKpxe, idGroupBox5, L"ComboBox", " 十万", 108, 76, 73, 0, None},
         {idEditSpbmbbh, idGroupBox5, L"Edit", "13", 108, 101, 41, 20, Center},
         {idLabelFhr, idGroupBox5, L"Static", "复核人：", 7, 27, 100, 0, Right},
+        {idCheckBoxZdcf, idGroupBox5, L"Button", "超限额自动拆分", 12, 124, 180, 0, None},
         {idLabelKpxe, idGroupBox5, L"Static", "不含税开票限额：", 7, 76, 100, 0, Right},
         {idGroupBox4, idGroupBox3, L"Button", "发票金额、税额", 703, 2, 213, 0, None},
         {idEditJeHJ, idGroupBox4, L"Edit", "", 94, 27, 99, 8, ReadOnly | Right},
@@ -152,6 +153,11 @@ TEST_F(NativeWindowTest, EveryControlWhereTheDesignPutsIt) {
     const RECT status = InContainer(idStatusBar1, idGroupBox2);
     EXPECT_EQ(status.bottom - status.top, Scale(20));
     EXPECT_TRUE(::GetWindowLongW(Control(idGroupBox2), GWL_STYLE) & BS_CENTER);   // the caption centred
+
+    // The split check box follows the form both ways.
+    EXPECT_EQ(::SendMessageW(Control(idCheckBoxZdcf), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    Click(idCheckBoxZdcf);
+    EXPECT_TRUE(window_->Form().CheckBox_ZDCF);
 
     // The limit list: five items in order, the first ending with a blank.
     const HWND combo = Control(idComboKpxe);

@@ -1,0 +1,156 @@
+#include "app/InvoiceFileBuilder.h"
+
+#include "app/CellPlace.h"
+#include "app/ErrorMessages.h"
+#include "app/InvoiceXml.h"
+#include "app/LineArithmetic.h"
+#include "app/NumberTexts.h"
+#include "core/NumberText.h"
+#include "core/Utf.h"
+
+namespace tessaly {
+
+namespace {
+
+constexpr size_t kTaxCodeLength = 19;
+
+// The classification code: trimmed, then padded with "0" or cut to 19 characters.
+std::string TaxCodeText(const TLineValue& value) {
+    const std::u16string text = Utf8ToUtf16(TrimText(value.ToText()));
+    std::u16string result;   // counted in characters: a surrogate pair is one
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size() && characters < kTaxCodeLength; ++i) {
+        result.push_back(text[i]);
+        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) result.push_back(text[++i]);
+        ++characters;
+    }
+    result.append(kTaxCodeLength - characters, u'0');
+    return Utf16ToUtf8(result);
+}
+
+std::string ControlCharacterInField(const char* field) {
+    return std::string("【") + field + "】中含有XML文件不能保存的控制字符，请删除后再生成开票文件！";
+}
+
+std::string ControlCharacterInLine(int line, const std::string& column) {
+    return "开票清单的第 " + std::to_string(line) + " 行【" + column +
+           "】中含有XML文件不能保存的控制字符，请在Excel表中修改后再导入！";
+}
+
+// Where a value that is not a number lies: its line by 序号, its column by caption, and the cell
+// of the workbook it came from.
+std::string NotANumberPlace(const TLineTable& lines, int record, int item, const std::string& value) {
+    return "序号 " + std::to_string(LineNumberOf(lines, record)) + "【" + lines.Caption(item) + "】的值" +
+           QuotedCellContent(value) + "不是数字（Excel 单元格 " + LineCellAddress(lines, record, item) +
+           "），开票文件没有生成。";
+}
+
+class Builder {
+public:
+    Builder(const TLineTable& lines, bool taxInclusive) : lines_(lines), taxInclusive_(taxInclusive) {}
+
+    TInvoiceFileText Build(const TInvoiceFields& fields, const std::vector<TInvoicePart>& parts) {
+        xml_.Open("Kp");
+        xml_.AddTextChild("Version", "2.0");
+        xml_.Open("Fpxx");
+        xml_.AddTextChild("Zsl", std::to_string(parts.size()));
+        xml_.Open("Fpsj");
+        for (size_t n = 0; n < parts.size() && refusal_.empty(); ++n) Invoice(n + 1, fields, parts[n]);
+        if (!refusal_.empty()) return {{}, refusal_};
+        xml_.Close();   // Fpsj
+        xml_.Close();   // Fpxx
+        xml_.Close();   // Kp
+        return {xml_.TakeBytes(), {}};
+    }
+
+private:
+    // A field the user typed: refused with a message when XML cannot carry it.
+    void Field(const char* element, const std::string& text, const char* label) {
+        if (refusal_.empty() && !xml_.AddTextChild(element, text)) refusal_ = ControlCharacterInField(label);
+    }
+    // A line's cell: refused with a message naming the line and the column.
+    void Cell(int record, const char* element, const std::string& value, int item) {
+        if (refusal_.empty() && !xml_.AddTextChild(element, value))
+            refusal_ = ControlCharacterInLine(record + 1, lines_.Caption(item));
+    }
+    // A number column read back as a number; text that is not one stops the export.
+    long double Number(int record, int item) const {
+        const std::string value = lines_.Value(record, item).ToText();
+        try {
+            return StrToFloat(value);
+        } catch (const EConvertError& error) {
+            throw EPlacedError(error, TErrorKind::NotANumber, NotANumberPlace(lines_, record, item, value));
+        }
+    }
+
+    void Invoice(size_t number, const TInvoiceFields& fields, const TInvoicePart& part) {
+        xml_.Open("Fp");
+        xml_.AddTextChild("Djh", std::to_string(number));
+        Field("Gfmc", fields.Gfmc, "购货单位名称");
+        Field("Gfsh", fields.Gfsh, "纳税人识别号");
+        Field("Gfyhzh", fields.Gfyhzh, "开户行及账号");
+        Field("Gfdzdh", fields.Gfdzdh, "地址、电话");
+        xml_.AddTextChild("Bz", "");
+        Field("Fhr", fields.Fhr, "复核人");
+        Field("Skr", fields.Skr, "收款人");
+        Field("Spbmbbh", fields.Spbmbbh, "商品编码版本");
+        xml_.AddTextChild("Hsbz", "0");
+        xml_.Open("Spxx");
+        for (int i = part.First; refusal_.empty() && i < part.End; ++i) {
+            if (IsBlankText(lines_.Value(i, liName).ToText())) break;   // the list ends here
+            Line(i, i - part.First + 1);
+        }
+        xml_.Close();   // Spxx
+        xml_.Close();   // Fp
+    }
+
+    void Line(int i, int xh) {
+        const auto text = [&](int item) { return lines_.Value(i, item).ToText(); };
+        xml_.Open("Sph");
+        xml_.AddTextChild("Xh", std::to_string(xh));
+        Cell(i, "Spmc", text(liName), liName);
+        Cell(i, "Ggxh", text(liModel), liModel);
+        Cell(i, "Jldw", text(liUnit), liUnit);
+        if (!refusal_.empty()) return;
+
+        const long double rate = Number(i, liRate);
+        if (IsPresentValue(lines_.Value(i, liQuantity)) && IsPresentValue(lines_.Value(i, liPrice))) {
+            const long double price = ExportValueWithoutTax(Number(i, liPrice), rate, taxInclusive_);
+            Cell(i, "Sl", text(liQuantity), liQuantity);
+            xml_.AddTextChild("Dj", FormatGeneral(price, 18));
+        } else {
+            xml_.AddTextChild("Sl", "");
+            xml_.AddTextChild("Dj", "");
+        }
+        const long double amount = ExportValueWithoutTax(Number(i, liAmount), rate, taxInclusive_);
+        xml_.AddTextChild("Je", FormatGeneral(amount, 18));
+        Cell(i, "Slv", text(liRate), liRate);
+        if (!refusal_.empty()) return;
+
+        if (lines_.Value(i, liTaxCode).IsEmpty()) {
+            refusal_ = "开票清单的第 " + std::to_string(i + 1) + " 行未填写【税收分类编码】，请在Excel表中填好后再导入！";
+            return;
+        }
+        Cell(i, "Spbm", TaxCodeText(lines_.Value(i, liTaxCode)), liTaxCode);
+        Cell(i, "Qyspbm", text(liOwnCode), liOwnCode);
+        xml_.AddTextChild("Syyhzcbz", "0");
+        xml_.AddTextChild("Kce", "0");
+        xml_.AddTextChild("Lslbz", "");
+        xml_.AddTextChild("Yhzcsm", "");
+        xml_.Close();   // Sph
+    }
+
+    const TLineTable& lines_;
+    const bool taxInclusive_;
+    TInvoiceXmlWriter xml_;
+    std::string refusal_;
+};
+
+} // namespace
+
+TInvoiceFileText BuildInvoiceFile(const TLineTable& lines, bool taxInclusive, const TInvoiceFields& fields,
+                                  const std::vector<TInvoicePart>& parts) {
+    return Builder(lines, taxInclusive).Build(fields, parts);
+}
+
+} // namespace tessaly

@@ -1,0 +1,36 @@
+#pragma once
+// The invoice file's text from the line table and the typed fields: one `Fp` per invoice, every
+// invoice with the same buyer and settings fields, its own goods lines numbered from 1. A file
+// with one invoice and a file cut into several are written by this one function.
+
+#include <string>
+#include <vector>
+
+#include "app/InvoiceSplit.h"
+#include "app/LineTable.h"
+
+namespace tessaly {
+
+// The fields every invoice of the file carries, as typed.
+struct TInvoiceFields {
+    std::string Gfmc;      // buyer name
+    std::string Gfsh;      // buyer taxpayer number
+    std::string Gfyhzh;    // buyer bank and account
+    std::string Gfdzdh;    // buyer address and telephone
+    std::string Fhr;       // reviewer
+    std::string Skr;       // payee
+    std::string Spbmbbh;   // product-code version
+};
+
+struct TInvoiceFileText {
+    std::string Bytes;     // the file, GBK
+    std::string Refusal;   // why there is no file (then Bytes is empty): the message for the clerk
+};
+
+// Builds the file from the invoices `parts` (records [First, End) each; a part ends early at a
+// record without goods name). A missing classification code or a text XML cannot carry refuses
+// the file; a rate, price or amount that is not a number throws EPlacedError naming the cell.
+TInvoiceFileText BuildInvoiceFile(const TLineTable& lines, bool taxInclusive, const TInvoiceFields& fields,
+                                  const std::vector<TInvoicePart>& parts);
+
+} // namespace tessaly
