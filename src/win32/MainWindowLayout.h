@@ -13,9 +13,10 @@ enum TControlId : int {
     idGroupBox2 = 110, idGroupBox3, idGroupBox6,
     idLabelGfmc, idEditGfmc, idLabelGfsh, idEditGfsh, idLabelGfdzdh, idEditGfdzdh, idLabelYhzh, idEditYhzh,
     idGroupBox5 = 121, idLabelFhr, idEditFhr, idLabelSkr, idEditSkr, idLabelKpxe, idComboKpxe, idLabelSpbmbbh,
-    idEditSpbmbbh, idCheckBoxZdcf,
+    idEditSpbmbbh,
     idGroupBox4 = 130, idLabelJeHJ, idEditJeHJ, idLabelJeBhsHJ, idEditJeBhsHJ, idLabelSeHJ, idEditSeHJ,
     idGrid1 = 140, idStatusBar1,
+    idCheckBoxZdcf = 150,
 };
 
 enum class TControlKind : uint8_t { Group, Panel, Button, CheckBox, Edit, Label, Combo, Grid, StatusBar };

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <set>
 #include <string>
 
 #include "ScriptedDesktop.h"
@@ -267,6 +268,16 @@ TEST_F(NativeWindowTest, ImportShowsTheLinesAndExportWritesWhatTheCommandLineWri
 TEST_F(NativeWindowTest, ExitClosesTheWindowThroughTheForm) {
     Click(idBtnExit);
     EXPECT_EQ(ui_.closes, 1);   // the scripted interface was asked to close
+}
+
+TEST(MainWindowLayout, EveryControlHasAnIdAndANameOfItsOwnAndAContainerBeforeIt) {
+    std::set<int> ids;
+    std::set<std::string> names;
+    for (const TControlLayout& control : kMainWindowLayout) {
+        EXPECT_TRUE(ids.insert(control.Id).second) << control.Name;
+        EXPECT_TRUE(names.insert(control.Name).second) << control.Name;
+        EXPECT_TRUE(control.Parent == 0 || ids.count(control.Parent)) << control.Name;
+    }
 }
 
 TEST(Win32FormUi, FiltersAndDefaultExtensionsAsTheCommonDialogsTakeThem) {
