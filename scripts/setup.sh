@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the tools need; does nothing when they
-# are all there already. Safe to run again. Usage: scripts/setup.sh [--fuzz] [--desktop]
+# are all there already. Safe to run again.
+# Usage: scripts/setup.sh [--fuzz] [--desktop] [--windows]
 #   --fuzz      clang and its fuzzing runtime
-#   --desktop   a window manager, input and screenshot tools for tools/try-window.sh
+#   --desktop   a window manager, input and screenshot tools for tools/try-window.sh and
+#               tools/windows-screenshot.sh
+#   --windows   the MinGW-w64 cross compiler, zlib for it, GoogleTest's sources and Wine: the
+#               Windows package and its tests (scripts/build-windows.sh)
 set -euo pipefail
 
+windows=""
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libxml2-dev
+  zlib1g-dev
   qt6-base-dev qt6-translations-l10n fonts-wqy-microhei xvfb xauth
   python3-openpyxl python3-xlwt time bc
 )
@@ -16,9 +21,14 @@ for option in "$@"; do
   case "$option" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --desktop) packages+=(openbox xdotool x11-utils imagemagick) ;;
+    --windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine wine64
+                          locales); windows=1 ;;
     *) echo "setup.sh: unknown option $option" >&2; exit 64 ;;
   esac
 done
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,14 +36,19 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt_get() { $sudo apt-get -o DPkg::Lock::Timeout=300 -y -q "$@"; }
+  if ! apt_get install --no-install-recommends "${missing[@]}"; then
+    apt_get update
+    apt_get install --no-install-recommends "${missing[@]}"
+  fi
+fi
 
-echo "Installing: ${missing[*]}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-apt_get() { $sudo apt-get -o DPkg::Lock::Timeout=300 -y -q "$@"; }
-if ! apt_get install --no-install-recommends "${missing[@]}"; then
-  apt_get update
-  apt_get install --no-install-recommends "${missing[@]}"
+# Wine takes a Chinese Windows' code page (936) from the Chinese locale, and needs it to be a
+# real UTF-8 locale to give files Chinese names.
+if [ -n "${windows:-}" ] && ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+  echo "Generating the locale zh_CN.UTF-8"
+  $sudo localedef -i zh_CN -c -f UTF-8 zh_CN.UTF-8
 fi

@@ -72,7 +72,14 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
         byteOrderMark_ = true;
         text.erase(0, 3);
     }
-    if (!IsValidUtf8(text)) text = Utf16ToUtf8(platform::DecodeCodePage(platform::kCodePageGbk, text));
+    const unsigned codePage = platform::AnsiCodePage();
+    if (byteOrderMark_) {
+        // UTF-8 whatever the system's code page
+    } else if (codePage != platform::kCodePageUtf8) {
+        text = Utf16ToUtf8(platform::DecodeCodePage(codePage, text));
+    } else if (!IsValidUtf8(text)) {
+        text = Utf16ToUtf8(platform::DecodeCodePage(platform::kCodePageGbk, text));
+    }
 
     size_t at = 0;
     bool styleTaken = false;
@@ -196,9 +203,19 @@ std::string TIniFile::Text() const {
     return text;
 }
 
+std::string TIniFile::FileBytes() {
+    const unsigned codePage = platform::AnsiCodePage();
+    if (!byteOrderMark_ && codePage != platform::kCodePageUtf8) {
+        std::string bytes;
+        if (platform::EncodeCodePage(codePage, Utf8ToUtf16(Text()), bytes)) return bytes;
+        byteOrderMark_ = true;   // a path the code page cannot hold must not be lost
+    }
+    return Text();
+}
+
 void TIniFile::UpdateFile() {
     if (!modified_) return;
-    platform::WriteFileAtomically(fileName_, Text());
+    platform::WriteFileAtomically(fileName_, FileBytes());
     modified_ = false;
 }
 

@@ -32,8 +32,10 @@ public:
     // it). Failure: Exception "Cannot create file "%s". %s".
     void UpdateFile();
 
-    // The content as it would be written.
+    // The content as it would be written, in UTF-8.
     std::string Text() const;
+    // The bytes of the file: Text() in the file's encoding.
+    std::string FileBytes();
 
 private:
     struct Line {

@@ -3,6 +3,7 @@
 #include "app/ErrorMessages.h"
 #include "app/IniFile.h"
 #include "app/NumberTexts.h"
+#include "core/Version.h"
 #include "platform/DesktopFolder.h"
 #include "platform/FileVersion.h"
 #include "platform/Paths.h"
@@ -11,7 +12,8 @@ namespace tessaly {
 
 namespace {
 
-constexpr const char* kUpgradeMessage = "版本1.1.9.0：\r\n\r\n● 增强了对开票软件的适用能力。";
+// What the update check tells about this version.
+std::string UpgradeMessage() { return std::string("版本") + kVersionText + "：\r\n\r\n● 增强了对开票软件的适用能力。"; }
 // "FPSetup" key of the check box "超限额自动拆分" (自动拆分): 1 on, 0 or missing off.
 constexpr const char* kSplitKey = "ZDCF";
 
@@ -46,9 +48,9 @@ TmainForm::TmainForm(TMainFormUi& ui, std::string executableFile, TXLSReaders re
 
     Upgrader1.UpgradeMethod = umUseExternalSetup;
     Upgrader1.VersionControl = byNumber;
-    Upgrader1.VersionNumber = "1.1.9.0";
+    Upgrader1.VersionNumber = kVersionText;
     Upgrader1.VersionDate = "10/31/2017";
-    Upgrader1.UpgradeMsg = kUpgradeMessage;
+    Upgrader1.UpgradeMsg = UpgradeMessage();
 }
 
 TmainForm::~TmainForm() = default;

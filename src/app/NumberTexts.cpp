@@ -1,23 +1,16 @@
 #include "app/NumberTexts.h"
 
-#include <locale.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/DecimalParse.h"
 #include "core/Format.h"
 #include "core/NumberText.h"
 
 namespace tessaly {
 
 namespace {
-
-locale_t CLocale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return locale;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -131,10 +124,8 @@ bool TryStrToFloat(std::string_view text, long double& value) {
     }
     if (i != s.size()) return false;
 
-    const std::string checked(s);
-    errno = 0;
-    const long double result = strtold_l(checked.c_str(), nullptr, CLocale());
-    if (std::isinf(result)) return false;
+    long double result = 0;
+    if (!ParseDecimal(s, result) || std::isinf(result)) return false;
     value = result;
     return true;
 }
@@ -150,7 +141,9 @@ double RoundToDecimalsViaText(double value, int decimals) {
     if (!std::isfinite(value)) return value;
     Decimal d = ParseGeneral(FormatGeneral(value, 15));
     RoundHalfAway(d, decimals);
-    return strtod_l(FixedText(d, decimals < 0 ? 0 : decimals).c_str(), nullptr, CLocale());
+    double result = 0;
+    ParseDecimal(FixedText(d, decimals < 0 ? 0 : decimals), result);
+    return result;
 }
 
 double RoundToDecimals(double value, int decimals) {

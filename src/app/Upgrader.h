@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "core/Version.h"
+
 namespace tessaly {
 
 enum TUpgradeMethod { umUseExternalSetup, umUseInternalSetup };
@@ -18,7 +20,7 @@ public:
     std::string SetupURL;        // the setup program offered when a newer version exists
     TUpgradeMethod UpgradeMethod = umUseExternalSetup;
     TVersionControl VersionControl = byNumber;
-    std::string VersionNumber = "1.1.9.0";
+    std::string VersionNumber = kVersionText;
     std::string VersionDate = "10/31/2017";
     std::string UpgradeMsg;
 

@@ -4,8 +4,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-struct _xmlNode;   // libxml2's node
+#include "app/XmlTree.h"
 
 namespace tessaly {
 
@@ -21,9 +22,9 @@ constexpr const char* kXmlPathError = "error";
 std::string ReadXmlPathValue(const std::string& file, std::string_view path, std::string_view attribute,
                              char delimiter);
 
-// The first node in the sibling list starting at `first` (document order) whose node name equals
-// `name` exactly (a prefixed element is named "prefix:local"); text and other non-element nodes
-// never match. Null when there is none.
-_xmlNode* FindChildByName(_xmlNode* first, std::string_view name);
+// The first node of `children` (document order) that is an element named `name` exactly (a
+// prefixed element is named "prefix:local"); text and other nodes never match. Null when there
+// is none.
+const TXmlNode* FindChildByName(const std::vector<TXmlNode>& children, std::string_view name);
 
 } // namespace tessaly

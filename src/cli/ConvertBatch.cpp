@@ -20,11 +20,14 @@ bool IsWorkbookName(const std::string& name) {
     return (EndsWithNoCase(name, ".xlsx") || EndsWithNoCase(name, ".xls")) && name.rfind("~$", 0) != 0;
 }
 
-// The same file however it is named.
+// The same file however it is named. The path goes to std::filesystem as UTF-8 explicitly: a
+// plain string would be read in the ANSI code page on Windows.
 std::string Identity(const std::string& path) {
     std::error_code ignored;
-    const std::filesystem::path full = std::filesystem::weakly_canonical(path, ignored);
-    return full.empty() ? path : full.string();
+    const std::filesystem::path full =
+        std::filesystem::weakly_canonical(std::filesystem::path(std::u8string(path.begin(), path.end())), ignored);
+    const std::u8string text = full.u8string();
+    return full.empty() ? path : std::string(text.begin(), text.end());
 }
 
 // Decodes one UTF-8 character at `i` (an invalid byte counts as one character).

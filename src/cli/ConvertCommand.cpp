@@ -1,7 +1,6 @@
 #include "cli/ConvertCommand.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -131,13 +130,6 @@ std::string Parse(int argc, char** argv, Options& options) {
     return {};
 }
 
-// The full path, as a file dialog returns it.
-std::string FullPath(const std::string& path) {
-    std::error_code ignored;
-    const std::filesystem::path full = std::filesystem::absolute(path, ignored);
-    return full.empty() ? path : full.lexically_normal().string();
-}
-
 // The console's answers, where --strict says no to going on despite the limit or the checks'
 // problems, which are also listed on standard error.
 class TConvertUi : public TConsoleUi {
@@ -169,7 +161,9 @@ private:
 // Imports one workbook and writes its invoice file `target` as the window's two buttons do.
 TConvertResult ConvertWorkbook(const Options& options, const std::string& workbook, const std::string& target,
                                std::ostream& out, std::ostream& err, const TXLSReaders& readers) {
-    TConvertUi ui(out, err, FullPath(workbook), FullPath(target), !options.taxExclusive, options.strict);
+    // The full paths, as file dialogs return them.
+    TConvertUi ui(out, err, platform::ExpandFileName(workbook), platform::ExpandFileName(target), !options.taxExclusive,
+                  options.strict);
     TmainForm form(ui, platform::ExecutableFile(), readers);
     ui.Form = &form;
     form.SettingsFile.clear();   // the command line says everything; nothing is remembered

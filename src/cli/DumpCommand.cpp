@@ -2,8 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
 #include "core/Json.h"
@@ -38,7 +37,7 @@ std::string JsonNumber(double value) {
 
 bool IsNumeric(TXLSCellKind kind) { return kind == xckNumber || kind == xckNumberFormula; }
 
-void DumpSheet(TXLSWorksheet& sheet, int index, bool stats) {
+void DumpSheet(TXLSWorksheet& sheet, int index, bool stats, std::ostream& out) {
     const std::string head = "{\"sheet\":" + std::to_string(index) + ",\"name\":" + JsonQuote(sheet.Name());
     TXLSCellWalker walker(sheet.Data().Cells());
     int32_t col, row;
@@ -58,13 +57,13 @@ void DumpSheet(TXLSWorksheet& sheet, int index, bool stats) {
                 textUnits += text.size();
             }
         }
-        std::printf("%s,\"cells\":%ld,\"number_sum\":%s,\"text_units\":%llu}\n", head.c_str(), cells,
-                    JsonNumber(numberSum).c_str(), textUnits);
+        out << head << ",\"cells\":" << cells << ",\"number_sum\":" << JsonNumber(numberSum)
+            << ",\"text_units\":" << textUnits << "}\n";
         return;
     }
     sheet.RecalcUsedArea();
-    std::printf("%s,\"used\":[%d,%d,%d,%d]}\n", head.c_str(), sheet.FirstUsedRow(), sheet.LastUsedRow(),
-                sheet.FirstUsedCol(), sheet.LastUsedCol());
+    out << head << ",\"used\":[" << sheet.FirstUsedRow() << "," << sheet.LastUsedRow() << "," << sheet.FirstUsedCol()
+        << "," << sheet.LastUsedCol() << "]}\n";
     std::string line;
     while (walker.Next(col, row)) {
         const TXLSCellKind kind = sheet.CellKind(col, row);
@@ -73,20 +72,20 @@ void DumpSheet(TXLSWorksheet& sheet, int index, bool stats) {
                "\",\"text\":" + JsonQuote(sheet.CellText(col, row));
         if (IsNumeric(kind)) line += ",\"number\":" + JsonNumber(sheet.CellNumber(col, row));
         line += "}\n";
-        std::fputs(line.c_str(), stdout);
+        out << line;
     }
 }
 
 } // namespace
 
-int RunDump(int argc, char** argv) {
+int RunDump(int argc, char** argv, std::ostream& out, std::ostream& err) {
     std::string fileName;
     long onlySheet = -1;
     bool stats = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            out << kUsage;
             return 0;
         }
         if (arg == "--stats") {
@@ -95,18 +94,18 @@ int RunDump(int argc, char** argv) {
             char* end = nullptr;
             onlySheet = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || onlySheet < 0) {
-                std::fputs(kUsage, stderr);
+                err << kUsage;
                 return 64;
             }
         } else if (!arg.empty() && arg[0] != '-' && fileName.empty()) {
             fileName = arg;
         } else {
-            std::fputs(kUsage, stderr);
+            err << kUsage;
             return 64;
         }
     }
     if (fileName.empty()) {
-        std::fputs(kUsage, stderr);
+        err << kUsage;
         return 64;
     }
 
@@ -115,19 +114,19 @@ int RunDump(int argc, char** argv) {
         document.SetFilename(fileName);
         document.LoadWorkbook();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        err << e.what() << "\n";
         return 2;
     }
     if (onlySheet >= document.SheetCount()) {
-        std::fprintf(stderr, "the workbook has %d sheets\n", document.SheetCount());
+        err << "the workbook has " << document.SheetCount() << " sheets\n";
         return 64;
     }
     try {
         for (int i = 0; i < document.SheetCount(); ++i)
-            if (onlySheet < 0 || i == onlySheet) DumpSheet(document.SheetAt(i), i, stats);
+            if (onlySheet < 0 || i == onlySheet) DumpSheet(document.SheetAt(i), i, stats, out);
     } catch (const std::exception& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", e.what());
+        out.flush();
+        err << e.what() << "\n";
         return 2;
     }
     return 0;

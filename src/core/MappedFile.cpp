@@ -1,15 +1,53 @@
 #include "core/MappedFile.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "core/WindowsApi.h"
+#else
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 
 #include "core/Exception.h"
 
 namespace tessaly {
+
+#ifdef _WIN32
+
+TMappedFile::TMappedFile(const std::string& fileName) {
+    const HANDLE file = OpenFileForReading(fileName);
+    LARGE_INTEGER size{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size) ||
+        static_cast<unsigned long long>(size.QuadPart) > SIZE_MAX) {
+        ::CloseHandle(file);
+        throw EFOpenError(fileName, EINVAL);
+    }
+    size_ = static_cast<size_t>(size.QuadPart);
+    if (size_ != 0) {
+        // The view keeps the file open; while it exists nobody can truncate the file under it.
+        const HANDLE mapping = ::CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        const void* view = mapping ? ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+        const DWORD error = ::GetLastError();
+        if (mapping) ::CloseHandle(mapping);
+        if (!view) {
+            ::CloseHandle(file);
+            throw EFOpenError(fileName, ErrnoFromWindowsError(error));
+        }
+        data_ = static_cast<const uint8_t*>(view);
+    }
+    ::CloseHandle(file);
+}
+
+TMappedFile::~TMappedFile() {
+    if (data_) ::UnmapViewOfFile(data_);
+}
+
+#else
 
 TMappedFile::TMappedFile(const std::string& fileName) {
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -36,5 +74,7 @@ TMappedFile::TMappedFile(const std::string& fileName) {
 TMappedFile::~TMappedFile() {
     if (data_) ::munmap(const_cast<uint8_t*>(data_), size_);
 }
+
+#endif
 
 } // namespace tessaly

@@ -58,7 +58,7 @@ public:
     int64_t Size() override { return size_; }
 
 private:
-    int fd_ = -1;
+    intptr_t file_ = -1;   // the descriptor, or on Windows the handle
     int64_t size_ = 0;
     int64_t position_ = 0;
 };

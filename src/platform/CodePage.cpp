@@ -1,12 +1,11 @@
 #include "platform/CodePage.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <map>
-#include <string>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "core/Utf.h"
+#include "platform/SystemCodePage.h"
 
 namespace tessaly::platform {
 
@@ -17,42 +16,6 @@ constexpr char16_t kWindows1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
-
-std::string IconvName(unsigned codePage) {
-    switch (codePage) {
-        case 10000: return "MACINTOSH";
-        case 10007: return "MAC-CYRILLIC";
-        case 10029: return "MAC-CENTRALEUROPE";
-        case 10079: return "MAC-IS";
-        case 20127: return "ASCII";
-        case 20866: return "KOI8-R";
-        case 21866: return "KOI8-U";
-        case 54936: return "GB18030";
-        default: break;
-    }
-    if (codePage >= 28591 && codePage <= 28605) return "ISO-8859-" + std::to_string(codePage - 28590);
-    return "CP" + std::to_string(codePage);
-}
-
-// One cached iconv descriptor per code page and direction; (iconv_t)-1 when unknown. The
-// descriptors are closed when the thread ends.
-iconv_t Converter(unsigned codePage, bool decode) {
-    struct Cache {
-        std::map<std::pair<unsigned, bool>, iconv_t> converters;
-        ~Cache() {
-            for (const auto& [key, cd] : converters)
-                if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-        }
-    };
-    thread_local Cache cache;
-    const auto key = std::make_pair(codePage, decode);
-    auto it = cache.converters.find(key);
-    if (it != cache.converters.end()) return it->second;
-    const std::string name = IconvName(codePage);
-    iconv_t cd = decode ? iconv_open("UTF-16LE", name.c_str()) : iconv_open(name.c_str(), "UTF-32LE");
-    cache.converters.emplace(key, cd);
-    return cd;
-}
 
 bool IsBuiltIn(unsigned codePage) {
     return codePage == kCodePageWestern || codePage == 32769 || codePage == kCodePageUtf16 ||
@@ -70,8 +33,16 @@ std::u16string DecodeWindows1252(std::string_view bytes) {
 
 } // namespace
 
+unsigned AnsiCodePage() {
+#ifdef _WIN32
+    return ::GetACP();
+#else
+    return kCodePageUtf8;
+#endif
+}
+
 bool IsCodePageSupported(unsigned codePage) {
-    return IsBuiltIn(codePage) || Converter(codePage, true) != reinterpret_cast<iconv_t>(-1);
+    return IsBuiltIn(codePage) || detail::SystemSupportsCodePage(codePage);
 }
 
 std::u16string DecodeCodePage(unsigned codePage, std::string_view bytes) {
@@ -85,31 +56,8 @@ std::u16string DecodeCodePage(unsigned codePage, std::string_view bytes) {
     for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) return std::u16string(bytes.begin(), bytes.end());
     if (codePage == kCodePageWestern || codePage == 32769) return DecodeWindows1252(bytes);
-    iconv_t cd = Converter(codePage, true);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return DecodeWindows1252(bytes);
-
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::u16string out;
-    std::string buffer(bytes.size() * 4 + 8, '\0');
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    while (inLeft > 0) {
-        char* outPtr = buffer.data();
-        size_t outLeft = buffer.size();
-        const size_t result = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        const size_t produced = buffer.size() - outLeft;
-        for (size_t i = 0; i + 1 < produced; i += 2)
-            out.push_back(static_cast<char16_t>(static_cast<unsigned char>(buffer[i]) |
-                                                (static_cast<unsigned char>(buffer[i + 1]) << 8)));
-        if (result == static_cast<size_t>(-1)) {
-            if (errno == E2BIG) continue;
-            // An undefined or truncated sequence: one replacement character per byte skipped.
-            out.push_back(0xFFFD);
-            ++in;
-            --inLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
+    if (!detail::SystemDecode(codePage, bytes, out)) return DecodeWindows1252(bytes);
     return out;
 }
 
@@ -130,20 +78,7 @@ bool EncodeCharacter(unsigned codePage, char32_t character, std::string& out) {
         out.push_back(static_cast<char>(character));
         return true;
     }
-    iconv_t cd = Converter(codePage, false);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    unsigned char in[4];
-    for (int i = 0; i < 4; ++i) in[i] = static_cast<unsigned char>(character >> (8 * i));
-    char encoded[16];
-    char* inPtr = reinterpret_cast<char*>(in);
-    size_t inLeft = 4;
-    char* outPtr = encoded;
-    size_t outLeft = sizeof encoded;
-    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) return false;
-    if (iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1)) return false;
-    out.append(encoded, sizeof encoded - outLeft);
-    return true;
+    return detail::SystemEncodeCharacter(codePage, character, out);
 }
 
 bool EncodeCodePage(unsigned codePage, std::u16string_view text, std::string& out) {

@@ -1,6 +1,6 @@
 #pragma once
-// Conversion between Windows code pages and UTF-16. On Windows this is the system's own
-// conversion; here it is iconv, with Windows' numbering of the code pages.
+// Conversion between Windows code pages and UTF-16: the system's own conversion on Windows,
+// iconv with Windows' numbering of the code pages on Linux.
 
 #include <string>
 #include <string_view>
@@ -11,8 +11,9 @@ constexpr unsigned kCodePageGbk = 936;
 constexpr unsigned kCodePageWestern = 1252;
 constexpr unsigned kCodePageUtf16 = 1200;
 constexpr unsigned kCodePageUtf8 = 65001;
-// The system's 8-bit ("ANSI") code page: UTF-8 on Linux.
-constexpr unsigned kAnsiCodePage = kCodePageUtf8;
+// The system's 8-bit ("ANSI") code page: GetACP() on Windows (936 on a Chinese system), UTF-8
+// on Linux.
+unsigned AnsiCodePage();
 
 // Whether text in the code page can be converted. 1200 counts: its 8-bit text is one code unit
 // per byte, unchanged.

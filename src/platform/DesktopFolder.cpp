@@ -1,14 +1,51 @@
 #include "platform/DesktopFolder.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include "core/WindowsApi.h"
+#include "platform/Registry.h"
+#else
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
+#endif
+
+#include <utility>
 
 #include "platform/Paths.h"
 
 namespace tessaly::platform {
 
 namespace {
+
+TDesktopFolderHandler& Handler() {
+    static TDesktopFolderHandler handler;
+    return handler;
+}
+
+#ifdef _WIN32
+
+// The shell's known folder; the older "Shell Folders" value of the user's registry when the
+// shell cannot say.
+std::string SystemDesktop() {
+    std::string folder;
+    PWSTR path = nullptr;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Desktop, 0, nullptr, &path)) && path) folder = Narrow(path);
+    ::CoTaskMemFree(path);
+    if (folder.empty()) {
+        TRegistry registry;
+        registry.RootKey = TRegistryRoot::CurrentUser;
+        if (registry.OpenKeyReadOnly("\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"))
+            folder = registry.ReadString("Desktop");
+    }
+    while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+    return DirectoryExists(folder) ? folder : std::string();
+}
+
+#else
 
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
@@ -45,9 +82,8 @@ std::string ReadUserDirsEntry(const std::string& file, const std::string& home) 
     return {};
 }
 
-} // namespace
-
-std::string DesktopFolder() {
+// The XDG desktop folder, $HOME/Desktop when user-dirs.dirs names none.
+std::string SystemDesktop() {
     const std::string home = Environment("HOME");
     std::string config = Environment("XDG_CONFIG_HOME");
     if (config.empty() || config.front() != '/') config = home.empty() ? std::string() : home + "/.config";
@@ -56,6 +92,19 @@ std::string DesktopFolder() {
     if (folder.empty() && !home.empty()) folder = home + "/Desktop";
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return DirectoryExists(folder) ? folder : std::string();
+}
+
+#endif
+
+} // namespace
+
+std::string DesktopFolder() {
+    const TDesktopFolderHandler& handler = Handler();
+    return handler ? handler() : SystemDesktop();
+}
+
+TDesktopFolderHandler SetDesktopFolderHandler(TDesktopFolderHandler handler) {
+    return std::exchange(Handler(), std::move(handler));
 }
 
 } // namespace tessaly::platform

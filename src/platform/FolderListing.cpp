@@ -5,7 +5,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "core/Utf.h"
+#include "core/WindowsApi.h"
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -58,17 +58,14 @@ std::vector<TFolderEntry> SystemListFolder(const std::string& folder) {
     std::vector<TFolderEntry> entries;
     if (folder.empty()) return entries;
 #ifdef _WIN32
-    std::u16string pattern = Utf8ToUtf16(folder);
-    if (pattern.back() != u'\\' && pattern.back() != u'/') pattern.push_back(u'\\');
-    pattern.push_back(u'*');
-    const std::wstring widePattern(pattern.begin(), pattern.end());
+    std::wstring pattern = Widen(folder);
+    if (pattern.back() != L'\\' && pattern.back() != L'/') pattern.push_back(L'\\');
+    pattern.push_back(L'*');
     WIN32_FIND_DATAW found;
-    const HANDLE search = ::FindFirstFileExW(widePattern.c_str(), FindExInfoBasic, &found,
-                                              FindExSearchNameMatch, nullptr, 0);
+    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) return entries;
     do {
-        const std::wstring_view wide(found.cFileName);
-        std::string name = Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
+        std::string name = Narrow(found.cFileName);
         if (!IsDotEntry(name)) entries.push_back({std::move(name), found.dwFileAttributes});
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);

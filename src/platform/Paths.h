@@ -22,8 +22,14 @@ std::string ChangeFileExt(std::string_view path, std::string_view extension);
 
 bool FileExists(const std::string& path);        // an existing file that is not a folder
 bool DirectoryExists(const std::string& path);   // an existing folder (a trailing delimiter is fine)
+// An existing plain file: no folder, and no pipe or device, whose reading might never end.
+bool IsRegularFile(const std::string& path);
 
 // The full path of the running executable; empty when the system does not tell.
 std::string ExecutableFile();
+
+// The full path of `path` taken from the current folder, with "." and ".." resolved, as a file
+// dialog returns it; `path` itself when the system cannot say.
+std::string ExpandFileName(const std::string& path);
 
 } // namespace tessaly::platform

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "core/Utf.h"
+#include "core/WindowsApi.h"
 #endif
 
 namespace tessaly::platform {
@@ -16,22 +16,17 @@ namespace {
 
 #ifdef _WIN32
 
-std::wstring Wide(const std::string& utf8) {
-    const std::u16string text = Utf8ToUtf16(utf8);
-    return std::wstring(text.begin(), text.end());
-}
-
 class TWindowsKey final : public TRegistryKey {
 public:
     explicit TWindowsKey(HKEY key) : key_(key) {}
     ~TWindowsKey() override { ::RegCloseKey(key_); }
 
     bool ValueExists(const std::string& name) const override {
-        return ::RegQueryValueExW(key_, Wide(name).c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+        return ::RegQueryValueExW(key_, Widen(name).c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
     }
 
     std::optional<std::string> ReadString(const std::string& name) const override {
-        const std::wstring valueName = Wide(name);
+        const std::wstring valueName = Widen(name);
         // The value may grow between asking for its size and reading it: ask again then.
         for (int attempt = 0; attempt < 4; ++attempt) {
             DWORD type = 0;
@@ -48,7 +43,7 @@ public:
             // Stored strings need not end with a NUL, or may carry several.
             size_t length = bytes / sizeof(wchar_t);
             while (length > 0 && buffer[length - 1] == L'\0') --length;
-            return Utf16ToUtf8(std::u16string(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(length)));
+            return Narrow(std::wstring_view(buffer.data(), length));
         }
         return std::nullopt;
     }
@@ -63,7 +58,7 @@ public:
         std::string path = key;
         while (!path.empty() && path.front() == '\\') path.erase(0, 1);   // absolute from the root
         const HKEY rootKey = root == TRegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-        const std::wstring widePath = Wide(path);
+        const std::wstring widePath = Widen(path);
         // Full read access first; keys that refuse it may still allow querying values.
         for (const REGSAM access : {static_cast<REGSAM>(KEY_READ), static_cast<REGSAM>(KEY_QUERY_VALUE)}) {
             HKEY opened = nullptr;

@@ -1,5 +1,12 @@
 #include "platform/ShellOpen.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include "core/WindowsApi.h"
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -9,9 +16,10 @@
 #include <cerrno>
 #include <chrono>
 
-#include <utility>
-
 extern char** environ;
+#endif
+
+#include <utility>
 
 namespace tessaly::platform {
 
@@ -21,6 +29,19 @@ TShellOpenHandler& Handler() {
     static TShellOpenHandler handler;
     return handler;
 }
+
+#ifdef _WIN32
+
+// ShellExecuteW with the "open" verb in a normal window. The handler of a document type may be a
+// shell extension that needs COM on this thread.
+bool DesktopOpen(const std::string& path) {
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const HINSTANCE result = ::ShellExecuteW(nullptr, L"open", Widen(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    if (SUCCEEDED(com)) ::CoUninitialize();
+    return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+#else
 
 // How long the opener may take to give up. An opener that is still running then has found an
 // application (it may stay in the foreground while that application runs).
@@ -75,6 +96,8 @@ bool DesktopOpen(const std::string& path) {
     ::close(verdict[0]);
     return opened;
 }
+
+#endif
 
 } // namespace
 

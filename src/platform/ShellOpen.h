@@ -1,6 +1,7 @@
 #pragma once
 // The shell's "open" verb: open a document or a folder with the application the desktop
-// associates with its type (on Linux through xdg-open), without waiting for that application.
+// associates with its type (ShellExecuteW on Windows, xdg-open on Linux), without waiting for
+// that application.
 
 #include <functional>
 #include <string>

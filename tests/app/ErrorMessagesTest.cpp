@@ -61,9 +61,14 @@ TEST(ErrorMessages, ThePlaceStandsBetweenWhatHappenedAndWhatToDo) {
 TEST(ErrorMessages, FileErrorsByTheirSystemError) {
     const std::pair<int, TErrorKind> cases[] = {
         {ENOENT, TErrorKind::FileNotFound}, {ENOTDIR, TErrorKind::FileNotFound}, {EACCES, TErrorKind::AccessDenied},
-        {EPERM, TErrorKind::AccessDenied},  {EROFS, TErrorKind::AccessDenied},   {ETXTBSY, TErrorKind::FileLocked},
-        {ENOSPC, TErrorKind::DiskFull},     {EDQUOT, TErrorKind::DiskFull},      {EFBIG, TErrorKind::DiskFull},
-        {EIO, TErrorKind::Unknown},
+        {EPERM, TErrorKind::AccessDenied},  {EROFS, TErrorKind::AccessDenied},   {EBUSY, TErrorKind::FileLocked},
+        {ENOSPC, TErrorKind::DiskFull},     {EFBIG, TErrorKind::DiskFull},       {EIO, TErrorKind::Unknown},
+#ifdef ETXTBSY
+        {ETXTBSY, TErrorKind::FileLocked},
+#endif
+#ifdef EDQUOT   // not on Windows
+        {EDQUOT, TErrorKind::DiskFull},
+#endif
     };
     for (const auto& [error, kind] : cases) EXPECT_EQ(FileErrorKind(error), kind) << error;
     EXPECT_EQ(EFCreateError("/x.xml", ENOSPC).Kind(), TErrorKind::DiskFull);

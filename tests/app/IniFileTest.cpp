@@ -2,10 +2,12 @@
 
 #include <filesystem>
 
-#include "FileSizeLimit.h"
+#include "RefusedWrite.h"
+#include "SystemText.h"
 #include "TempDir.h"
 #include "app/IniFile.h"
 #include "core/Exception.h"
+#include "platform/CodePage.h"
 
 using namespace tessaly;
 
@@ -21,7 +23,7 @@ std::string ReadText(const std::string& file) {
 TEST(IniFile, EditsInPlaceKeepingEverythingElse) {
     test::TempDir dir;
     const std::string file = dir.File("tessaly.ini");
-    test::WriteText(file,
+    test::WriteText(file, test::SystemText(
                     "; written by hand\r\n"
                     "[Other]\r\n"
                     "Key=kept\r\n"
@@ -32,7 +34,7 @@ TEST(IniFile, EditsInPlaceKeepingEverythingElse) {
                     "\r\n"
                     "; before FPSetup\r\n"
                     "[FPSetup]\r\n"
-                    "FHR=张三\r\n");
+                    "FHR=张三\r\n"));
     TIniFile ini(file);
     EXPECT_EQ(ini.ReadString("Files", "Read", "x"), "/old/清单.xlsx");
     ini.WriteString("Files", "Read", "/new/销货清单.xlsx");
@@ -42,7 +44,7 @@ TEST(IniFile, EditsInPlaceKeepingEverythingElse) {
     ini.WriteString("New", "A", "b");
     ini.UpdateFile();
 
-    EXPECT_EQ(ReadText(file),
+    EXPECT_EQ(ReadText(file), test::SystemText(
               "; written by hand\r\n"
               "[Other]\r\n"
               "Key=kept\r\n"
@@ -57,7 +59,7 @@ TEST(IniFile, EditsInPlaceKeepingEverythingElse) {
               "FHR=\r\n"
               "KPXE=3\r\n"
               "[New]\r\n"
-              "A=b\r\n");
+              "A=b\r\n"));
     // Nothing else is left in the folder: the temporary file was renamed.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
@@ -92,6 +94,7 @@ TEST(IniFile, ReadsValuesTheWayWindowsDoes) {
     EXPECT_EQ(ini.ReadInteger("S", "Missing", 2), 2);
 }
 
+// Linux reads a file brought over from Windows as GBK; a Chinese Windows reads it as its own.
 TEST(IniFile, AFileThatIsNotUtf8IsReadAsGbk) {
     test::TempDir dir;
     const std::string file = dir.File("gbk.ini");
@@ -101,7 +104,20 @@ TEST(IniFile, AFileThatIsNotUtf8IsReadAsGbk) {
     EXPECT_EQ(ini.ReadString("FPSetup", "FHR", ""), "张三");
     ini.WriteString("FPSetup", "SHR", "李四");
     ini.UpdateFile();
-    EXPECT_EQ(ReadText(file), "[FPSetup]\r\nFHR=张三\r\nSHR=李四\r\n; 注释\r\n");
+    EXPECT_EQ(ReadText(file), test::SystemText("[FPSetup]\r\nFHR=张三\r\nSHR=李四\r\n; 注释\r\n"));
+}
+
+TEST(IniFile, AValueTheSystemCodePageCannotHoldTurnsTheFileIntoUtf8) {
+    if (platform::AnsiCodePage() == platform::kCodePageUtf8) GTEST_SKIP() << "UTF-8 holds every character";
+    test::TempDir dir;
+    const std::string file = dir.File("tessaly.ini");
+    {
+        TIniFile ini(file);
+        ini.WriteString("Files", "Read", "C:\\清单\\한국어.xlsx");   // Korean: not in GBK
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(ReadText(file), "\xEF\xBB\xBF[Files]\nRead=C:\\清单\\한국어.xlsx\n");
+    EXPECT_EQ(TIniFile(file).ReadString("Files", "Read", ""), "C:\\清单\\한국어.xlsx");
 }
 
 TEST(IniFile, MissingFileIsCreatedAndAFailedWriteLeavesTheOldOne) {
@@ -119,7 +135,8 @@ TEST(IniFile, MissingFileIsCreatedAndAFailedWriteLeavesTheOldOne) {
     TIniFile ini(file);
     ini.WriteString("Files", "Read", std::string(4096, 'c'));
     {
-        test::FileSizeLimit full(1024);
+        test::RefusedWrite refused(file, 1024);
+        ASSERT_TRUE(refused.Holds());
         EXPECT_THROW(ini.UpdateFile(), Exception);
     }
     EXPECT_EQ(ReadText(file), "[Files]\nRead=a  b\n");

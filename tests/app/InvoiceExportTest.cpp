@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <map>
 
-#include "FileSizeLimit.h"
+#include "RefusedWrite.h"
 #include "InvoiceFile.h"
 #include "ScriptedUi.h"
 #include "TempDir.h"
@@ -298,15 +298,20 @@ TEST_F(InvoiceExportTest, AFailedSaveLeavesTheOldFileAndShowsNoSuccess) {
     test::WriteText(target_, "an older invoice");
     SetLines({Line("a", Num(1), Num(1), 1, Num(0.13))});
     {
-        test::FileSizeLimit full(200);
+        test::RefusedWrite refused(target_, 200);
+        ASSERT_TRUE(refused.Holds());
         Export();
     }
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].kind, test::ShownMessage::Error);
+#ifdef _WIN32   // the invoice file open in another program
+    EXPECT_EQ(ui_.messages[0].text.rfind("这个文件正被其他程序使用。\r\n没有生成开票文件：" + target_ + "\r\n", 0), 0u);
+#else           // a full disk
     EXPECT_EQ(ui_.messages[0].text, "磁盘空间不足，文件无法保存。\r\n"
                                     "没有生成开票文件：" + target_ + "\r\n"
                                     "请删除不需要的文件腾出空间，或保存到另一个磁盘，然后再试。\r\n\r\n"
                                     "技术信息：Cannot create file \"" + target_ + "\". File too large");
+#endif
     EXPECT_EQ(Written(), "an older invoice");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1);
     EXPECT_EQ(form_.Edit_XMLFilename, "");   // nothing was written in this run
@@ -334,7 +339,7 @@ TEST_F(InvoiceExportTest, OverTheLimitTheClerkDecidesWhetherToGoOn) {
     EXPECT_EQ(ui_.messages[0].type, TMsgDlgType::Warning);
     EXPECT_EQ(ui_.messages[0].buttons, TMsgDlgButtons::YesNo);
     EXPECT_TRUE(ui_.dialogs.empty());   // no dialog, no file
-    EXPECT_FALSE(std::filesystem::exists(target_));
+    EXPECT_FALSE(std::filesystem::exists(test::FsPath(target_)));
     ui_.files.clear();
 
     ui_.messages.clear();
@@ -376,7 +381,7 @@ TEST_F(InvoiceExportTest, DialogProposalAndNothingToExport) {
     Export();   // the next export starts in the folder of the last one
     ui_.files.push_back("");
     form_.Run(&TmainForm::Btn_OutputClick);
-    EXPECT_EQ(ui_.dialogs.back().InitialDir, dir_.Path().string() + "/");
+    EXPECT_EQ(ui_.dialogs.back().InitialDir, dir_.File(""));
 }
 
 TEST(InvoiceXml, IndentationAndRefusedCharacters) {

@@ -167,7 +167,7 @@ TEST_F(InvoiceSplitTest, ALineAloneOverTheLimitIsRefused) {
     WorkbookScript sheet = ThreeInvoices();
     sheet.Row(8, {"服务器", "R740", "台", 1, 1131.13, 1131.13, 0.13, "1090511030000000000"});   // 1001.00 without tax
     Import(sheet, 0, true);
-    std::filesystem::remove(target_);
+    std::filesystem::remove(test::FsPath(target_));
     Export();
     EXPECT_EQ(ui_.Texts(), std::vector<std::string>{
         "序号 8【服务器】的不含税金额 1001.00 超过了设置的开票限额【一千】（1000.00）（Excel 单元格 F9）。\r\n"
@@ -176,7 +176,7 @@ TEST_F(InvoiceSplitTest, ALineAloneOverTheLimitIsRefused) {
     EXPECT_EQ(ui_.messages[0].type, TMsgDlgType::Error);
     EXPECT_TRUE(ui_.dialogs.size() == 1);   // the import's only: no save dialog
     EXPECT_FALSE(form_->LastExportWritten);
-    EXPECT_FALSE(std::filesystem::exists(target_));
+    EXPECT_FALSE(std::filesystem::exists(test::FsPath(target_)));
 }
 
 TEST_F(InvoiceSplitTest, WithoutALimitOrWithoutTheSplitThereIsOneInvoice) {

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "core/WindowsApi.h"
+#else
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 
+#include "RunningUnderWine.h"
 #include "ScriptedRegistry.h"
 #include "ScriptedUi.h"
 #include "TempDir.h"
@@ -66,7 +74,9 @@ public:
     void Set(const std::string& folder, std::vector<std::string> names) { order_[Normal(folder)] = std::move(names); }
 
 private:
-    static std::string Normal(const std::string& folder) { return (fs::path(folder) / "").lexically_normal().string(); }
+    static std::string Normal(const std::string& folder) {
+        return test::Utf8Path((test::FsPath(folder) / "").lexically_normal());
+    }
 
     std::map<std::string, std::vector<std::string>> order_;
     platform::TFolderListingHandler previous_;
@@ -76,7 +86,7 @@ class InvoicingProbeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         install_ = dir_.File("开票软件") + "/";
-        fs::create_directory(install_);
+        fs::create_directory(test::FsPath(install_));
         form_.SellerKey = kKey;
     }
 
@@ -88,7 +98,7 @@ protected:
     std::string Taxpayer(const std::string& name, const std::map<std::string, std::string>& files = {},
                          const std::string& installation = "") {
         const std::string folder = (installation.empty() ? install_ : installation) + name;
-        fs::create_directories(folder + "/bin");
+        fs::create_directories(test::FsPath(folder + "/bin"));
         for (const auto& [file, content] : files) test::WriteText(folder + "/bin/" + file, content);
         return folder;
     }
@@ -130,8 +140,10 @@ TEST_F(InvoicingProbeTest, UninstallEntry) {
     const std::string other = dir_.File("other") + "/";
     Taxpayer(kKey, {{params_, ParametersXml("wow")}});
     Taxpayer(kKey, {{params_, ParametersXml("native")}}, other);
+#ifndef _WIN32   // Windows allows no quote in a name
     fs::create_directory(dir_.File("\"quoted"));
     Taxpayer(kKey, {{params_, ParametersXml("quoted")}}, dir_.File("\"quoted") + "/");
+#endif
 
     struct Case {
         const char* what;
@@ -159,12 +171,55 @@ TEST_F(InvoicingProbeTest, UninstallEntry) {
     }
 }
 
+#ifdef _WIN32
+
+// The machine's own registry, with keys this test writes (a Wine prefix, or a Windows session
+// that may write the machine-wide hive), and the file system's own listing.
+TEST_F(InvoicingProbeTest, ReadsTheSystemRegistry) {
+    platform::SetRegistryBackend(nullptr);
+    platform::SetFolderListingHandler(nullptr);
+    const std::string other = dir_.File("other") + "\\";
+    Taxpayer(kKey, {{params_, ParametersXml("wow")}});
+    Taxpayer(kKey, {{params_, ParametersXml("native")}}, other);
+    struct Key {
+        std::wstring path;
+        HKEY key = nullptr;
+        ~Key() {
+            if (!key) return;
+            ::RegCloseKey(key);
+            ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, path.c_str());
+        }
+        bool Create(const char* utf8, const std::string& icon) {
+            path = Widen(utf8);
+            if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr) != ERROR_SUCCESS)
+                return false;
+            const std::wstring value = Widen(icon);
+            return ::RegSetValueExW(key, L"DisplayIcon", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+        }
+    };
+    {
+        Key native;
+        if (!native.Create(kNativeKey, other + "KPKaiPiao.exe")) GTEST_SKIP() << "the machine-wide hive is not writable";
+        EXPECT_EQ(Probe(), "native");
+        Key wow;
+        ASSERT_TRUE(wow.Create(kWowKey, install_ + "KPKaiPiao.exe"));
+        EXPECT_EQ(Probe(), "wow");   // the 32-bit view's key comes first
+    }
+    EXPECT_EQ(Probe(), "13");        // the keys are gone again
+}
+
+#else
+
 TEST_F(InvoicingProbeTest, LinuxHasNoRegistry) {
     platform::SetRegistryBackend(nullptr);   // the system's registry
     Register(kWowKey, install_);
     Taxpayer(kKey, {{params_, ParametersXml("33.0")}});
     EXPECT_EQ(Probe(), "13");
 }
+
+#endif
 
 TEST_F(InvoicingProbeTest, TheFirstPlainTaxpayerFolderListedWins) {
     Register(kWowKey, install_);
@@ -178,28 +233,45 @@ TEST_F(InvoicingProbeTest, TheFirstPlainTaxpayerFolderListedWins) {
     EXPECT_EQ(Probe(), "b");
 
     // Listed before them, none of these qualifies.
-    const std::string hidden = std::string(".") + kKey;
     const std::string readOnly = std::string("R") + kKey;
-    const std::string link = std::string("L") + kKey;
     const std::string file = std::string("F") + kKey;
     const std::string otherSeller = "91440300MA5F9999ZZ";
     const std::string caseDiffers = "91440300ma5f1234xy";
-    Taxpayer(hidden, {{params_, ParametersXml("hidden")}});
     Taxpayer(readOnly, {{params_, ParametersXml("read-only")}});
-    fs::create_directory_symlink(install_ + a, install_ + link);
     test::WriteText(install_ + file, "");
     Taxpayer(otherSeller, {{params_, ParametersXml("other seller")}});
     Taxpayer(caseDiffers, {{params_, ParametersXml("case differs")}});
+#ifdef _WIN32
+    // Folders carrying another attribute besides the directory attribute.
+    const std::string hidden = std::string("H") + kKey;
+    const std::string other = std::string("L") + kKey;
+    Taxpayer(hidden, {{params_, ParametersXml("hidden")}});
+    Taxpayer(other, {{params_, ParametersXml("system")}});
+    ASSERT_TRUE(::SetFileAttributesW(Widen(install_ + hidden).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(::SetFileAttributesW(Widen(install_ + readOnly).c_str(), FILE_ATTRIBUTE_READONLY));
+    // Wine's folder search does not report a folder's read-only attribute: it is left out there.
+    if (test::RunningUnderWine()) fs::remove_all(test::FsPath(install_ + readOnly));
+    ASSERT_TRUE(::SetFileAttributesW(Widen(install_ + other).c_str(), FILE_ATTRIBUTE_SYSTEM));
+#else
+    const std::string hidden = std::string(".") + kKey;
+    const std::string other = std::string("L") + kKey;   // a link to a taxpayer folder
+    Taxpayer(hidden, {{params_, ParametersXml("hidden")}});
+    fs::create_directory_symlink(install_ + a, install_ + other);
     ::chmod((install_ + readOnly).c_str(), 0555);
-    order_.Set(install_, {hidden, readOnly, link, file, otherSeller, caseDiffers, b, a});
+#endif
+    order_.Set(install_, {hidden, readOnly, other, file, otherSeller, caseDiffers, b, a});
     EXPECT_EQ(Probe(), "b");
 
     // The chosen folder decides, even when it has no parameters file.
-    fs::remove(install_ + b + "/bin/" + params_);
+    fs::remove(test::FsPath(install_ + b + "/bin/" + params_));
     EXPECT_EQ(Probe(), "13");
-    fs::remove_all(install_ + b + "/bin");
+    fs::remove_all(test::FsPath(install_ + b + "/bin"));
     EXPECT_EQ(Probe(), "13");
+#ifdef _WIN32
+    ::SetFileAttributesW(Widen(install_ + readOnly).c_str(), FILE_ATTRIBUTE_NORMAL);
+#else
     ::chmod((install_ + readOnly).c_str(), 0755);
+#endif
 }
 
 TEST_F(InvoicingProbeTest, TheFirstParametersFileListedWins) {
@@ -257,12 +329,14 @@ TEST_F(InvoicingProbeTest, ParametersFileContent) {
 TEST_F(InvoicingProbeTest, UnreadableParametersFileKeepsTheField) {
     Register(kWowKey, install_);
     const std::string bin = Taxpayer(kKey) + "/bin/";
-    fs::create_directory(bin + params_);   // a folder of that name
+    fs::create_directory(test::FsPath(bin + params_));   // a folder of that name
     EXPECT_EQ(Probe(), "13");
-    fs::remove(bin + params_);
+    fs::remove(test::FsPath(bin + params_));
+#ifndef _WIN32
     ASSERT_EQ(::mkfifo((bin + params_).c_str(), 0644), 0);   // nobody writes: reading would block
     EXPECT_EQ(Probe(), "13");
     fs::remove(bin + params_);
     fs::create_symlink(bin + "missing.xml", bin + params_);
     EXPECT_EQ(Probe(), "13");
+#endif
 }

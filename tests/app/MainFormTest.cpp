@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "ScriptedDesktop.h"
+#include "SystemText.h"
 #include "ScriptedUi.h"
 #include "TempDir.h"
 #include "WorkbookScript.h"
@@ -18,14 +20,9 @@ namespace {
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedHome_ = std::getenv("HOME") ? std::getenv("HOME") : "";
-        ::setenv("HOME", dir_.Path().c_str(), 1);
-        ::unsetenv("XDG_CONFIG_HOME");
-        desktop_ = dir_.File("Desktop");
-        std::filesystem::create_directory(desktop_);
+        std::filesystem::create_directory(test::FsPath(desktop_));
         settings_ = dir_.File("tessaly.ini");
     }
-    void TearDown() override { ::setenv("HOME", savedHome_.c_str(), 1); }
 
     // A form of the running test program (which carries the version stamp).
     std::unique_ptr<TmainForm> NewForm() {
@@ -40,8 +37,8 @@ protected:
 
     test::TempDir dir_;
     test::ScriptedUi ui_;
-    std::string savedHome_;
-    std::string desktop_;
+    std::string desktop_ = dir_.File("Desktop");
+    test::ScriptedDesktop desktopHandler_{desktop_};
     std::string settings_;
 };
 
@@ -77,8 +74,8 @@ TEST_F(MainFormTest, FirstRunWithoutSettings) {
 
 TEST_F(MainFormTest, SettingsCarryTheChoicesToTheNextRun) {
     const std::string lists = dir_.File("lists");
-    std::filesystem::create_directory(lists);
-    test::WriteText(settings_,
+    std::filesystem::create_directory(test::FsPath(lists));
+    test::WriteText(settings_, test::SystemText(
                     "[Files]\n"
                     "Read=" + lists + "/清单.xlsx\n"
                     "Write=" + dir_.File("gone") + "/清单.xml\n"
@@ -88,7 +85,7 @@ TEST_F(MainFormTest, SettingsCarryTheChoicesToTheNextRun) {
                     "SHR=李四\n"
                     "; kept\n"
                     "[Foreign]\n"
-                    "x=1\n");
+                    "x=1\n"));
     auto form = NewForm();
     form->FormCreate();
     EXPECT_EQ(form->OpenFolder, lists + "/");
@@ -103,7 +100,7 @@ TEST_F(MainFormTest, SettingsCarryTheChoicesToTheNextRun) {
     form->Combo_KPXE = 0;
     form->Edit_XMLFilename = "   ";
     form->FormDestroy();
-    EXPECT_EQ(SettingsText(),
+    EXPECT_EQ(SettingsText(), test::SystemText(
               "[Files]\n"
               "Read=" + lists + "/清单.xlsx\n"
               "Write=" + dir_.File("gone") + "/清单.xml\n"
@@ -114,7 +111,7 @@ TEST_F(MainFormTest, SettingsCarryTheChoicesToTheNextRun) {
               "ZDCF=0\n"
               "; kept\n"
               "[Foreign]\n"
-              "x=1\n");
+              "x=1\n"));
 
     auto next = NewForm();
     next->FormCreate();
@@ -167,7 +164,7 @@ TEST_F(MainFormTest, LimitIndexOutsideTheListSelectsNothing) {
 }
 
 TEST_F(MainFormTest, NoDesktopAndNoVersion) {
-    std::filesystem::remove(desktop_);
+    std::filesystem::remove(test::FsPath(desktop_));
     const std::string program = dir_.File("tessaly");
     test::WriteText(program, "#!/bin/sh\n");   // no version stamp
     TmainForm form(ui_, program);
@@ -202,7 +199,7 @@ TEST_F(MainFormTest, TheWriteSettingKeepsTheLastFileWritten) {
     EXPECT_FALSE(form.LastExportWritten);
     EXPECT_EQ(form.Edit_XMLFilename, "");
     form.FormDestroy();
-    EXPECT_NE(SettingsText().find("Write=" + written + "\n"), std::string::npos) << SettingsText();
+    EXPECT_NE(SettingsText().find(test::SystemText("Write=" + written + "\n")), std::string::npos) << SettingsText();
 }
 
 TEST_F(MainFormTest, ExitClosesAndUncaughtErrorsGoToTheDefaultDisplay) {

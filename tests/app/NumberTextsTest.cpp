@@ -121,7 +121,7 @@ TEST(StrToFloat, IsCorrectlyRoundedInExtendedPrecision) {
 }
 
 TEST(NumberTexts, IgnoreTheLocaleDecimalSeparator) {
-    const char* commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"};
+    const char* commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8", "German_Germany.1252"};
     const char* chosen = nullptr;
     for (const char* name : commaLocales)
         if (std::setlocale(LC_ALL, name)) {

@@ -354,7 +354,7 @@ TEST_F(ImportTest, DialogProposalAndCancel) {
     EXPECT_EQ(form_->Edit_XMLFilename, "");
     ui_.files.push_back("");
     form_->Run(&TmainForm::Btn_importClick);   // the next one proposes the last workbook
-    EXPECT_EQ(ui_.dialogs.back().InitialDir, dir_.Path().string() + "/");
+    EXPECT_EQ(ui_.dialogs.back().InitialDir, dir_.File(""));
     EXPECT_EQ(ui_.dialogs.back().FileName, "销货清单.xlsx");
     EXPECT_EQ(ui_.dialogs.back().Filter, "开票清单(Excel表格)|*.xlsx;*.xls|All files (*.*)|*.*");
 }

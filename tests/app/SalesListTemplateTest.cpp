@@ -79,7 +79,7 @@ TEST(SalesListTemplateFiles, CopiedBesideTheExecutables) {
         {"main-window.png", source + "/docs/"},
     };
     for (const auto& [name, folder] : files) {
-        ASSERT_TRUE(fs::exists(BesideTheExecutables(name))) << name;
+        ASSERT_TRUE(fs::exists(test::FsPath(BesideTheExecutables(name)))) << name;
         EXPECT_EQ(test::ReadBytes(BesideTheExecutables(name)), test::ReadBytes(folder + name)) << name;
     }
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 
+#include "ScriptedDesktop.h"
 #include "ScriptedUi.h"
 #include "TempDir.h"
 #include "app/MainForm.h"
@@ -21,13 +22,9 @@ constexpr const char* kQuestion = "请问这电脑上安装的Excel的版本是2
 class TemplateCopyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedHome_ = std::getenv("HOME") ? std::getenv("HOME") : "";
-        ::setenv("HOME", dir_.Path().c_str(), 1);
-        ::unsetenv("XDG_CONFIG_HOME");
-        desktop_ = dir_.File("Desktop");
-        fs::create_directories(desktop_);
+        fs::create_directories(test::FsPath(desktop_));
         program_ = dir_.File("program") + "/";
-        fs::create_directories(program_);
+        fs::create_directories(test::FsPath(program_));
         test::WriteText(program_ + "开票清单模板.xlsx", "xlsx template");
         test::WriteText(program_ + "开票清单模板.xls", "xls template");
         previousShell_ = platform::SetShellOpenHandler([this](const std::string& path) {
@@ -37,7 +34,6 @@ protected:
     }
     void TearDown() override {
         platform::SetShellOpenHandler(previousShell_);
-        ::setenv("HOME", savedHome_.c_str(), 1);
     }
 
     std::unique_ptr<TmainForm> NewForm() { return std::make_unique<TmainForm>(ui_, program_ + "tessaly"); }
@@ -48,8 +44,8 @@ protected:
 
     test::TempDir dir_;
     test::ScriptedUi ui_;
-    std::string savedHome_;
-    std::string desktop_;
+    std::string desktop_ = dir_.File("Desktop");
+    test::ScriptedDesktop desktopHandler_{desktop_};
     std::string program_;
     std::vector<std::string> opened_;
     std::set<std::string> opens_;   // what the desktop can open; empty: everything
@@ -96,7 +92,7 @@ TEST_F(TemplateCopyTest, TheAnswerPicksTheTemplate) {
 TEST_F(TemplateCopyTest, TheNextCopyStartsWhereTheLastWent) {
     auto form = NewForm();
     const std::string lists = dir_.File("lists");
-    fs::create_directory(lists);
+    fs::create_directory(test::FsPath(lists));
     test::WriteText(lists + "/清单.xlsx", "filled in earlier, replaced");
     ui_.files = {lists + "/清单.xlsx", "", desktop_ + "/b.xls"};
     form->Btn_DirClick();
@@ -116,12 +112,12 @@ TEST_F(TemplateCopyTest, TheNextCopyStartsWhereTheLastWent) {
 }
 
 TEST_F(TemplateCopyTest, AFailedCopyIsReportedAndOpensNothing) {
-    fs::remove(program_ + "开票清单模板.xlsx");
+    fs::remove(test::FsPath(program_ + "开票清单模板.xlsx"));
     auto form = NewForm();
     const std::string target = desktop_ + "/清单.xlsx";
     ui_.files = {target};
     form->Btn_DirClick();
-    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(test::FsPath(target)));
     EXPECT_TRUE(opened_.empty());
     ASSERT_EQ(ui_.messages.size(), 2u);
     EXPECT_EQ(ui_.messages[1].text, "找不到模板文件：\r\n" + program_ + "开票清单模板.xlsx\r\n请重新安装本软件。");
@@ -133,7 +129,7 @@ TEST_F(TemplateCopyTest, AFailedCopyIsReportedAndOpensNothing) {
     ui_.answers = {TModalResult::No};
     ui_.files = {blocked};
     form->Btn_DirClick();
-    EXPECT_FALSE(fs::exists(blocked));
+    EXPECT_FALSE(fs::exists(test::FsPath(blocked)));
     EXPECT_TRUE(opened_.empty());
     ASSERT_EQ(ui_.messages.size(), 2u);
     EXPECT_EQ(ui_.messages[1].text,

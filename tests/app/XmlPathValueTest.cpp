@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include "TempDir.h"
 #include "app/XmlPathValue.h"
@@ -66,19 +64,14 @@ TEST(XmlPathValue, NoExternalContentIsFetched) {
 }
 
 TEST(FindChildByName, FirstElementOfTheNameInDocumentOrder) {
-    const char xml[] = "<R>t<!--A--><A id=\"1\"/><B/><A id=\"2\"/></R>";
-    xmlDoc* doc = xmlReadMemory(xml, sizeof xml - 1, nullptr, nullptr, 0);
-    ASSERT_NE(doc, nullptr);
-    xmlNode* first = xmlDocGetRootElement(doc)->children;
-    xmlNode* a = FindChildByName(first, "A");
+    const TXmlDocument doc = ParseXmlDocument("<R>t<!--A--><A id=\"1\"/><B/><A id=\"2\"/></R>");
+    const std::vector<TXmlNode>& children = doc.Root.Children;
+    const TXmlNode* a = FindChildByName(children, "A");
     ASSERT_NE(a, nullptr);
-    xmlChar* id = xmlGetProp(a, reinterpret_cast<const xmlChar*>("id"));
-    EXPECT_STREQ(reinterpret_cast<const char*>(id), "1");
-    xmlFree(id);
-    EXPECT_EQ(FindChildByName(first, "B"), a->next);
-    EXPECT_EQ(FindChildByName(first, "C"), nullptr);
-    EXPECT_EQ(FindChildByName(first, "text"), nullptr);
-    EXPECT_EQ(FindChildByName(first, "comment"), nullptr);
-    EXPECT_EQ(FindChildByName(nullptr, "A"), nullptr);
-    xmlFreeDoc(doc);
+    EXPECT_EQ(*a->Attribute("id"), "1");
+    EXPECT_EQ(FindChildByName(children, "B"), &children[3]);
+    EXPECT_EQ(FindChildByName(children, "C"), nullptr);
+    EXPECT_EQ(FindChildByName(children, "t"), nullptr);       // a text node
+    EXPECT_EQ(FindChildByName(children, "A--"), nullptr);     // a comment
+    EXPECT_EQ(FindChildByName({}, "A"), nullptr);
 }

@@ -8,8 +8,9 @@ Rules:
   1. Layers. A file may include files of its own folder and of the folders below its own:
        core < platform < workbook < xlsx, xls < document < app < gui, win32, cli
      Folders on one level (xlsx and xls; gui, win32 and cli) do not include each other.
-  2. Every project include is written "folder/File.h" and names a file that exists. Includes in
-     angle brackets (<windows.h>, <QtWidgets>, <zlib.h>) are system and library headers.
+  2. Every project include is written "folder/File.h" and names a file that exists (or a
+     File.h.in that the build configures into it). Includes in angle brackets (<windows.h>,
+     <QtWidgets>, <zlib.h>) are system and library headers.
   3. No include cycle, counting a header and its source file (A.h and A.cpp) as one: no file
      includes a file that includes it back, directly or round about.
   4. A header whose opening comment says "Internal to" is for its own folder only.
@@ -25,6 +26,7 @@ LAYERS = {
     "document": 4, "app": 5, "gui": 6, "win32": 6, "cli": 6,
 }
 SOURCE_EXTENSIONS = (".h", ".hpp", ".cpp", ".cc")
+TEMPLATE_EXTENSION = ".in"   # File.h.in: made into File.h by the build
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 INTERNAL = re.compile(r"\bInternal to\b")
 
@@ -43,14 +45,16 @@ def opening_comment(text):
 
 
 def read_tree(src):
-    """{relative path: text} of every source file below src."""
+    """{relative path: text} of every source file below src; a header template under the name of
+    the header the build makes from it."""
     files = {}
     for root, _, names in os.walk(src):
         for name in names:
-            if name.endswith(SOURCE_EXTENSIONS):
+            made = name[: -len(TEMPLATE_EXTENSION)] if name.endswith(TEMPLATE_EXTENSION) else name
+            if made.endswith(SOURCE_EXTENSIONS):
                 path = os.path.join(root, name)
                 with open(path, encoding="utf-8", errors="replace") as f:
-                    files[os.path.relpath(path, src).replace(os.sep, "/")] = f.read()
+                    files[os.path.relpath(os.path.join(root, made), src).replace(os.sep, "/")] = f.read()
     return files
 
 
@@ -138,7 +142,8 @@ def self_test():
         "xlsx/C.h": header + '#include "workbook/B.h"\n#include <zlib.h>\n',
         "xlsx/D.h": "#pragma once\n// Parsing helpers. Internal to the XLSX reader.\n",
         "xlsx/C.cpp": '#include "xlsx/C.h"\n#include "xlsx/D.h"\n',
-        "win32/W.cpp": '#include <windows.h>\n#include "xlsx/C.h"\n',
+        "win32/W.cpp": '#include <windows.h>\n#include "xlsx/C.h"\n#include "core/V.h"\n',
+        "core/V.h": header,   # written to disk as a template, core/V.h.in
     }
     cases = {
         "upward": {"workbook/E.cpp": '#include "document/X.h"\n', "document/X.h": header},
@@ -157,14 +162,17 @@ def self_test():
     for name, change in cases.items():
         if not check({**clean, **change}):
             failures.append(f"{name}: not found")
-    # The real reading from disk as well.
+    # The real reading from disk as well (a template stands for the header made from it).
     with tempfile.TemporaryDirectory() as src:
         for path, text in {**clean, **cases["cycle"]}.items():
             os.makedirs(os.path.join(src, os.path.dirname(path)), exist_ok=True)
+            if path == "core/V.h":
+                path += TEMPLATE_EXTENSION
             with open(os.path.join(src, path), "w", encoding="utf-8") as f:
                 f.write(text)
-        if not any("cycle" in p for p in check(read_tree(src))):
-            failures.append("cycle on disk: not found")
+        found = check(read_tree(src))
+        if not any("cycle" in p for p in found) or len(found) != 1:
+            failures.append("on disk: " + ("; ".join(found) or "the cycle not found"))
     for failure in failures:
         print("self-test:", failure)
     return 1 if failures else 0

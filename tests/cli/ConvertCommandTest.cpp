@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "core/WindowsApi.h"
+#else
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +18,7 @@
 #include "WorkbookScript.h"
 #include "cli/ConvertBatch.h"
 #include "cli/ConvertCommand.h"
+#include "platform/Paths.h"
 
 using namespace tessaly;
 using test::WorkbookScript;
@@ -41,6 +48,49 @@ struct Result {
     std::string out;
     std::string err;
 };
+
+// Runs tessaly-cli itself with the given arguments (UTF-8), standard output and error going to
+// files; returns its exit status.
+int RunProgram(const std::vector<std::string>& args, const std::string& out, const std::string& err) {
+#ifdef _WIN32
+    const std::string program = std::string(TESSALY_BINARY_DIR) + "/bin/tessaly-cli.exe";
+    std::wstring commandLine = L"tessaly-cli";
+    for (const std::string& a : args) commandLine += L" \"" + Widen(a) + L"\"";
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const auto create = [&](const std::string& file) {
+        return ::CreateFileW(Widen(file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = create(out);
+    startup.hStdError = create(err);
+    PROCESS_INFORMATION process{};
+    DWORD status = static_cast<DWORD>(-1);
+    if (::CreateProcessW(Widen(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                         nullptr, &startup, &process)) {
+        ::WaitForSingleObject(process.hProcess, 120000);
+        ::GetExitCodeProcess(process.hProcess, &status);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+    }
+    ::CloseHandle(startup.hStdOutput);
+    ::CloseHandle(startup.hStdError);
+    return static_cast<int>(status);
+#else
+    std::string command = std::string(TESSALY_BINARY_DIR) + "/bin/tessaly-cli";
+    for (const std::string& a : args) command += " '" + a + "'";
+    const int status = std::system((command + " >'" + out + "' 2>'" + err + "'").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
+std::string ReadText(const std::string& file) {
+    const auto bytes = test::ReadBytes(file);
+    return std::string(bytes.begin(), bytes.end());
+}
 
 class ConvertTest : public ::testing::Test {
 protected:
@@ -129,11 +179,12 @@ TEST_F(ConvertTest, RefusedOrFailedExportWritesNothing) {
         ASSERT_GE(r.out.size(), std::string(c.message).size());
         EXPECT_EQ(r.out.substr(r.out.size() - std::string(c.message).size()), c.message);
         EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
-        EXPECT_FALSE(std::filesystem::exists(target_));
+        EXPECT_FALSE(std::filesystem::exists(test::FsPath(target_)));
     }
     const Result r = Convert({workbook_, "-o", dir_.File("missing/发票.xml")}, SalesList().Readers());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("找不到这个文件或它所在的文件夹。\n没有生成开票文件：" + dir_.File("missing/发票.xml") + "\n", 0), 0u)
+    const std::string missing = platform::ExpandFileName(dir_.File("missing/发票.xml"));
+    EXPECT_EQ(r.err.rfind("找不到这个文件或它所在的文件夹。\n没有生成开票文件：" + missing + "\n", 0), 0u)
         << r.err;
     EXPECT_NE(r.err.find("\n\n技术信息：Cannot create file"), std::string::npos);
 }
@@ -149,7 +200,7 @@ TEST_F(ConvertTest, UnreadableWorkbookGoesToStandardError) {
                      "请选择按照模板填写、用Excel或WPS表格保存的销货清单（.xlsx或.xls文件）。只改文件的扩展名，"
                      "不能把其他文件变成Excel工作簿。\n\n"
                      "技术信息：The file is not an Excel workbook\n");
-    EXPECT_FALSE(std::filesystem::exists(target_));
+    EXPECT_FALSE(std::filesystem::exists(test::FsPath(target_)));
 
     WorkbookScript broken;
     broken.failure = "File is not a valid ZIP file";
@@ -177,11 +228,11 @@ TEST_F(ConvertTest, SplitCutsTheListAndStrictRefusesWhatTheWindowWouldAskAbout) 
     EXPECT_EQ(file.invoices[1].Line(0, "Xh"), "1");
 
     // Without --split the limit is asked about; --strict answers no.
-    std::filesystem::remove(target_);
+    std::filesystem::remove(test::FsPath(target_));
     r = Convert({workbook_, "-o", target_, "--limit-index", "1", "--strict"}, threeLines.Readers());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "按 --strict 的要求，没有生成开票文件。\n");
-    EXPECT_FALSE(std::filesystem::exists(target_));
+    EXPECT_FALSE(std::filesystem::exists(test::FsPath(target_)));
 
     // A problem the checks find: listed on standard error; --strict writes nothing.
     WorkbookScript wrongRate = SalesList();
@@ -191,12 +242,12 @@ TEST_F(ConvertTest, SplitCutsTheListAndStrictRefusesWhatTheWindowWouldAskAbout) 
     r = Convert({workbook_, "-o", target_, "--strict"}, wrongRate.Readers());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, listed + "按 --strict 的要求，没有生成开票文件。\n");
-    EXPECT_FALSE(std::filesystem::exists(target_));
+    EXPECT_FALSE(std::filesystem::exists(test::FsPath(target_)));
     r = Convert({workbook_, "-o", target_}, wrongRate.Readers());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, listed);
     EXPECT_NE(r.out.find("生成开票文件前的检查发现 1 个问题，开票软件可能不接受：\n序号 2（Excel 单元格 G3）"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(target_));
+    EXPECT_TRUE(std::filesystem::exists(test::FsPath(target_)));
 }
 
 TEST_F(ConvertTest, ManyWorkbooksOneDamaged) {
@@ -204,34 +255,36 @@ TEST_F(ConvertTest, ManyWorkbooksOneDamaged) {
     // and a text file beside them; a workbook named on its own whose name the folder's repeats.
     const std::string example = std::string(TESSALY_SOURCE_DIR) + "/examples/销货清单示例.xlsx";
     const auto bytes = test::ReadBytes(example);
-    const std::filesystem::path lists = dir_.Path() / "三月";
-    const std::filesystem::path other = dir_.Path() / "其他";
-    const std::filesystem::path out = dir_.Path() / "发票";
-    for (const auto& folder : {lists, other, out}) std::filesystem::create_directory(folder);
-    test::WriteBytes((lists / "甲公司.xlsx").string(), bytes);
-    test::WriteBytes((lists / "乙公司.XLSX").string(), bytes);
-    test::WriteBytes((lists / "丙公司.xlsx").string(), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 2000));
-    test::WriteBytes((lists / "~$甲公司.xlsx").string(), {1, 2, 3});
-    test::WriteText((lists / "说明.txt").string(), "not a workbook");
-    test::WriteBytes((other / "甲公司.xls").string(), bytes);
+    const std::string lists = dir_.File("三月");
+    const std::string other = dir_.File("其他");
+    const std::string out = dir_.File("发票");
+    const auto in = [](const std::string& folder, const char* name) { return folder + platform::kPathDelimiter + name; };
+    for (const auto& folder : {lists, other, out}) std::filesystem::create_directory(test::FsPath(folder));
+    test::WriteBytes(in(lists, "甲公司.xlsx"), bytes);
+    test::WriteBytes(in(lists, "乙公司.XLSX"), bytes);
+    test::WriteBytes(in(lists, "丙公司.xlsx"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 2000));
+    test::WriteBytes(in(lists, "~$甲公司.xlsx"), {1, 2, 3});
+    test::WriteText(in(lists, "说明.txt"), "not a workbook");
+    test::WriteBytes(in(other, "甲公司.xls"), bytes);
 
-    const Result r = Convert({lists.string(), (other / "甲公司.xls").string(), (lists / "甲公司.xlsx").string(), "-o",
-                              out.string(), "--limit-index", "1", "--split"},
+    const Result r = Convert({lists, in(other, "甲公司.xls"), in(lists, "甲公司.xlsx"), "-o", out, "--limit-index", "1",
+                              "--split"},
                              TXLSReaders::Default());
     EXPECT_EQ(r.status, 2);   // the worst of them
     // One file per workbook, named after it; the damaged one and the second 甲公司 have none.
     std::vector<std::string> written;
-    for (const auto& entry : std::filesystem::directory_iterator(out)) written.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(test::FsPath(out)))
+        written.push_back(test::Utf8Path(entry.path().filename()));
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<std::string>{"乙公司.xml", "甲公司.xml"}));
-    const auto xml = test::ReadBytes((out / "乙公司.xml").string());
+    const auto xml = test::ReadBytes(in(out, "乙公司.xml"));
     EXPECT_EQ(test::ParseInvoiceFile(std::string(xml.begin(), xml.end())).zsl, "2");
 
     // Folder entries by name; the workbook named twice is converted once.
-    const std::string a = (lists / "丙公司.xlsx").string();
-    const std::string b = (lists / "乙公司.XLSX").string();
-    const std::string c = (lists / "甲公司.xlsx").string();
-    const std::string d = (other / "甲公司.xls").string();
+    const std::string a = in(lists, "丙公司.xlsx");
+    const std::string b = in(lists, "乙公司.XLSX");
+    const std::string c = in(lists, "甲公司.xlsx");
+    const std::string d = in(other, "甲公司.xls");
     EXPECT_EQ(r.err.find("正在转换 1/4：" + a + "\n"), 0u) << r.err;
     for (const std::string& progress : {"正在转换 2/4：" + b + "\n", "正在转换 3/4：" + c + "\n", "正在转换 4/4：" + d + "\n",
                                         "这个Excel工作簿已损坏，无法读取。\n文件：" + a + "\n",
@@ -277,7 +330,7 @@ TEST_F(ConvertTest, UsageErrors) {
         {workbook_, "-o", target_, "--split=yes"},
         {workbook_, workbook_, "-o", dir_.File("no such folder")},   // several: -o names a folder
         {workbook_, workbook_, "-o", workbook_},
-        {dir_.File("empty"), "-o", dir_.Path().string()},            // a folder without workbooks
+        {dir_.File("empty"), "-o", dir_.Root()},            // a folder without workbooks
     };
     std::filesystem::create_directory(dir_.File("empty"));
     for (const auto& args : cases) {
@@ -293,20 +346,37 @@ TEST_F(ConvertTest, UsageErrors) {
 }
 
 TEST_F(ConvertTest, TheProgramReportsThroughItsExitStatus) {
-    const std::string program = std::string(TESSALY_BINARY_DIR) + "/bin/tessaly-cli";
     const std::string out = dir_.File("out.txt");
     const std::string err = dir_.File("err.txt");
-    const auto run = [&](const std::string& args) {
-        const int status = std::system((program + " " + args + " >" + out + " 2>" + err).c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
     // A text file renamed to .xlsx: the sentence and the technical text on standard error.
     test::WriteText(dir_.File("text.xlsx"), "商品名称,数量\n办公椅,2\n");
-    EXPECT_EQ(run("convert " + dir_.File("text.xlsx") + " -o " + target_), 2);
-    const auto errBytes = test::ReadBytes(err);
-    const std::string errText(errBytes.begin(), errBytes.end());
+    EXPECT_EQ(RunProgram({"convert", dir_.File("text.xlsx"), "-o", target_}, out, err), 2);
+    const std::string errText = ReadText(err);
     EXPECT_EQ(errText.rfind("这个文件不是Excel工作簿。\n", 0), 0u) << errText;
     EXPECT_NE(errText.find("\n\n技术信息：The file is not an Excel workbook\n"), std::string::npos) << errText;
-    EXPECT_EQ(run(""), 64);
-    EXPECT_EQ(run("convert --help"), 0);
+    EXPECT_EQ(RunProgram({}, out, err), 64);
+    EXPECT_EQ(RunProgram({"convert", "--help"}, out, err), 0);
+    EXPECT_EQ(ReadText(out).find('\r'), std::string::npos);   // line feeds only, on every system
+}
+
+// The bundled example, from a folder with a Chinese name into another: the same invoice file and
+// the same messages, byte for byte, on every system.
+TEST_F(ConvertTest, TheExampleConvertsToTheSameBytesEverywhere) {
+    const std::string in = dir_.File("销货 清单");
+    const std::string outFolder = dir_.File("开票 文件");
+    std::filesystem::create_directory(test::FsPath(in));
+    std::filesystem::create_directory(test::FsPath(outFolder));
+    const auto example = test::ReadBytes(std::string(TESSALY_SOURCE_DIR) + "/examples/销货清单示例.xlsx");
+    test::WriteBytes(in + "/销货清单示例.xlsx", example);
+    const std::string xml = outFolder + "/发票.xml";
+    const std::string out = dir_.File("out.txt");
+    ASSERT_EQ(RunProgram({"convert", in + "/销货清单示例.xlsx", "-o", xml, "--buyer-name", "杭州青禾贸易有限公司"}, out,
+                         dir_.File("err.txt")),
+              0)
+        << ReadText(dir_.File("err.txt"));
+    const std::string golden = std::string(TESSALY_SOURCE_DIR) + "/tests/cli/golden/";
+    EXPECT_EQ(ReadText(xml), ReadText(golden + "example.xml"));
+    std::string messages = ReadText(golden + "example.out");   // names the file written as {XML}
+    messages.replace(messages.find("{XML}"), 5, platform::ExpandFileName(xml));
+    EXPECT_EQ(ReadText(out), messages);
 }

@@ -1,13 +1,13 @@
 #pragma once
-// Reads an invoice file back with libxml2, a conforming XML parser: each invoice's fields and
-// its goods lines as UTF-8 texts by element name.
-
-#include <libxml/parser.h>
-#include <libxml/tree.h>
+// Reads an invoice file back with the strict XML reader (it refuses anything that is not
+// well-formed): each invoice's fields and its goods lines as UTF-8 texts by element name.
 
 #include <map>
 #include <string>
 #include <vector>
+
+#include "app/XmlPathValue.h"
+#include "app/XmlTree.h"
 
 namespace tessaly::test {
 
@@ -33,55 +33,47 @@ struct InvoiceFile : Invoice {
     std::vector<Invoice> invoices;                    // every Fp under Fpsj, in order
 };
 
-inline std::string NodeText(xmlNode* node) {
-    xmlChar* content = xmlNodeGetContent(node);
-    std::string text = content ? reinterpret_cast<const char*>(content) : "";
-    xmlFree(content);
-    return text;
-}
-
-inline xmlNode* Child(xmlNode* parent, const char* name) {
-    for (xmlNode* n = parent ? parent->children : nullptr; n; n = n->next)
-        if (n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST name) == 0) return n;
-    return nullptr;
+inline const TXmlNode* Child(const TXmlNode* parent, const char* name) {
+    return parent ? FindChildByName(parent->Children, name) : nullptr;
 }
 
 inline InvoiceFile ParseInvoiceFile(const std::string& bytes) {
     InvoiceFile file;
-    xmlDoc* doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "invoice.xml", nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc) return file;
+    TXmlDocument doc;
+    try {
+        doc = ParseXmlDocument(bytes);
+    } catch (const EXmlError&) {
+        return file;
+    }
     file.wellFormed = true;
-    file.encoding = doc->encoding ? reinterpret_cast<const char*>(doc->encoding) : "";
-    xmlNode* root = xmlDocGetRootElement(doc);
-    if (root && xmlStrcmp(root->name, BAD_CAST "Kp") == 0) {
-        if (xmlNode* v = Child(root, "Version")) file.version = NodeText(v);
-        xmlNode* fpxx = Child(root, "Fpxx");
-        if (xmlNode* z = Child(fpxx, "Zsl")) file.zsl = NodeText(z);
-        xmlNode* fpsj = Child(fpxx, "Fpsj");
-        for (xmlNode* fp = fpsj ? fpsj->children : nullptr; fp; fp = fp->next) {
-            if (fp->type != XML_ELEMENT_NODE || xmlStrcmp(fp->name, BAD_CAST "Fp") != 0) continue;
-            Invoice& invoice = file.invoices.emplace_back();
-            for (xmlNode* n = fp->children; n; n = n->next) {
-                if (n->type != XML_ELEMENT_NODE) continue;
-                const std::string name = reinterpret_cast<const char*>(n->name);
-                invoice.fpOrder.push_back(name);
-                if (name != "Spxx") {
-                    invoice.fp[name] = NodeText(n);
-                    continue;
-                }
-                for (xmlNode* sph = n->children; sph; sph = sph->next) {
-                    if (sph->type != XML_ELEMENT_NODE) continue;
-                    auto& line = invoice.lines.emplace_back();
-                    for (xmlNode* c = sph->children; c; c = c->next)
-                        if (c->type == XML_ELEMENT_NODE)
-                            line.emplace_back(reinterpret_cast<const char*>(c->name), NodeText(c));
+    file.encoding = doc.Encoding;
+    const TXmlNode* root = &doc.Root;
+    if (root->Name == "Kp") {
+        if (const TXmlNode* v = Child(root, "Version")) file.version = v->TextContent();
+        const TXmlNode* fpxx = Child(root, "Fpxx");
+        if (const TXmlNode* z = Child(fpxx, "Zsl")) file.zsl = z->TextContent();
+        if (const TXmlNode* fpsj = Child(fpxx, "Fpsj")) {
+            for (const TXmlNode& fp : fpsj->Children) {
+                if (fp.Kind != TXmlNodeKind::Element || fp.Name != "Fp") continue;
+                Invoice& invoice = file.invoices.emplace_back();
+                for (const TXmlNode& n : fp.Children) {
+                    if (n.Kind != TXmlNodeKind::Element) continue;
+                    invoice.fpOrder.push_back(n.Name);
+                    if (n.Name != "Spxx") {
+                        invoice.fp[n.Name] = n.TextContent();
+                        continue;
+                    }
+                    for (const TXmlNode& sph : n.Children) {
+                        if (sph.Kind != TXmlNodeKind::Element) continue;
+                        auto& line = invoice.lines.emplace_back();
+                        for (const TXmlNode& c : sph.Children)
+                            if (c.Kind == TXmlNodeKind::Element) line.emplace_back(c.Name, c.TextContent());
+                    }
                 }
             }
         }
         if (!file.invoices.empty()) static_cast<Invoice&>(file) = file.invoices.front();
     }
-    xmlFreeDoc(doc);
     return file;
 }
 

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
-#include "FileSizeLimit.h"
+#include "RefusedWrite.h"
 #include "TempDir.h"
 #include "core/Exception.h"
 #include "platform/AtomicFile.h"
@@ -18,6 +20,8 @@
 
 using namespace tessaly;
 using namespace tessaly::platform;
+
+#ifndef _WIN32
 
 namespace {
 
@@ -61,10 +65,16 @@ std::vector<uint8_t> ElfWithNote(const char* name, uint32_t type, std::vector<ui
 
 } // namespace
 
-TEST(FileVersion, ReadsTheStampOfAnExecutable) {
+#endif
+
+TEST(FileVersion, TheProgramsCarryTheProjectVersion) {
     // The test program links the stamp, as the shipped programs do.
     EXPECT_EQ(GetFileVersionText(ExecutableFile()), "1.1.9.0");
+}
 
+#ifndef _WIN32
+
+TEST(FileVersion, ReadsTheStampOfAnElfFile) {
     test::TempDir dir;
     struct Case {
         const char* what;
@@ -121,24 +131,7 @@ TEST(DesktopFolder, FollowsTheXdgUserDirs) {
     ::setenv("HOME", savedHome.c_str(), 1);
 }
 
-TEST(Paths, FolderNameAndExtension) {
-    EXPECT_EQ(ExtractFilePath("/a/b/清单.xlsx"), "/a/b/");
-    EXPECT_EQ(ExtractFilePath("清单.xlsx"), "");
-    EXPECT_EQ(ExtractFileName("/a/b/清单.xlsx"), "清单.xlsx");
-    EXPECT_EQ(ChangeFileExt("/a/b/清单.xlsx", ".xml"), "/a/b/清单.xml");
-    EXPECT_EQ(ChangeFileExt("/a.d/tessaly", ".ini"), "/a.d/tessaly.ini");
-    EXPECT_EQ(ChangeFileExt("x.tar.gz", ".xml"), "x.tar.xml");
-    EXPECT_EQ(ChangeFileExt("", ".xml"), ".xml");
-    test::TempDir dir;
-    test::WriteText(dir.File("f"), "");
-    EXPECT_TRUE(FileExists(dir.File("f")));
-    EXPECT_FALSE(FileExists(dir.Path().string()));
-    EXPECT_TRUE(DirectoryExists(dir.Path().string() + "/"));
-    EXPECT_FALSE(DirectoryExists(dir.File("f")));
-    EXPECT_FALSE(DirectoryExists(""));
-}
-
-TEST(AtomicFile, ReplacesWholeOrNotAtAll) {
+TEST(AtomicFile, NewFilesGetTheUsualPermissionsReplacedOnesKeepTheirs) {
     test::TempDir dir;
     const std::string file = dir.File("out.xml");
     WriteFileAtomically(file, "first");
@@ -151,15 +144,60 @@ TEST(AtomicFile, ReplacesWholeOrNotAtAll) {
     ::chmod(file.c_str(), 0640);
     WriteFileAtomically(file, "second");
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);   // a replaced file keeps its permissions
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+
+#endif
+
+TEST(DesktopFolder, AHandlerReplacesTheSystemsFolder) {
+    const TDesktopFolderHandler previous = SetDesktopFolderHandler([] { return std::string("X:\\桌面"); });
+    EXPECT_EQ(DesktopFolder(), "X:\\桌面");
+    SetDesktopFolderHandler(previous);
+    EXPECT_NE(DesktopFolder(), "X:\\桌面");
+}
+
+TEST(Paths, FolderNameAndExtension) {
+    EXPECT_EQ(ExtractFilePath("/a/b/清单.xlsx"), "/a/b/");
+    EXPECT_EQ(ExtractFilePath("清单.xlsx"), "");
+    EXPECT_EQ(ExtractFileName("/a/b/清单.xlsx"), "清单.xlsx");
+    EXPECT_EQ(ChangeFileExt("/a/b/清单.xlsx", ".xml"), "/a/b/清单.xml");
+    EXPECT_EQ(ChangeFileExt("/a.d/tessaly", ".ini"), "/a.d/tessaly.ini");
+    EXPECT_EQ(ChangeFileExt("x.tar.gz", ".xml"), "x.tar.xml");
+    EXPECT_EQ(ChangeFileExt("", ".xml"), ".xml");
+    test::TempDir dir;
+    test::WriteText(dir.File("f"), "");
+    EXPECT_TRUE(FileExists(dir.File("f")));
+    EXPECT_TRUE(IsRegularFile(dir.File("f")));
+    EXPECT_FALSE(FileExists(dir.Root()));
+    EXPECT_FALSE(IsRegularFile(dir.Root()));
+    EXPECT_TRUE(DirectoryExists(dir.Root() + "/"));
+    EXPECT_FALSE(DirectoryExists(dir.File("f")));
+    EXPECT_FALSE(DirectoryExists(""));
+    test::WriteText(dir.File("清单 一.xlsx"), "");
+    EXPECT_TRUE(FileExists(dir.File("清单 一.xlsx")));
+    EXPECT_EQ(ExpandFileName(dir.File("sub/../清单 一.xlsx")), dir.File("清单 一.xlsx"));
+#ifdef _WIN32
+    EXPECT_EQ(ExtractFilePath("C:\\a\\b/清单.xlsx"), "C:\\a\\b/");
+    EXPECT_EQ(ExtractFilePath("C:清单.xlsx"), "C:");
+    EXPECT_EQ(ChangeFileExt("C:\\a.d\\tessaly.exe", ".ini"), "C:\\a.d\\tessaly.ini");
+#endif
+}
+
+TEST(AtomicFile, ReplacesWholeOrNotAtAll) {
+    test::TempDir dir;
+    const std::string file = dir.File("发票 out.xml");
+    WriteFileAtomically(file, "first");
+    WriteFileAtomically(file, "second");
     EXPECT_EQ(test::ReadBytes(file), (std::vector<uint8_t>{'s', 'e', 'c', 'o', 'n', 'd'}));
 
     {
-        test::FileSizeLimit full(100);
+        test::RefusedWrite refused(file, 100);
+        ASSERT_TRUE(refused.Holds());
         EXPECT_THROW(WriteFileAtomically(file, std::string(1000, 'x')), Exception);
     }
     EXPECT_EQ(test::ReadBytes(file).size(), 6u);
-    std::filesystem::create_directory(dir.File("folder"));
+    std::filesystem::create_directory(test::FsPath(dir.File("folder")));
     test::WriteText(dir.File("folder/inside"), "");
     try {
         WriteFileAtomically(dir.File("folder"), "x");
@@ -170,6 +208,8 @@ TEST(AtomicFile, ReplacesWholeOrNotAtAll) {
     EXPECT_THROW(WriteFileAtomically(dir.File("missing/out.xml"), "x"), Exception);
     // Only the target and the folder are left: no temporary file survives a failure.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+    WriteFileAtomically(file, "");
+    EXPECT_TRUE(test::ReadBytes(file).empty());
 }
 
 TEST(ShellOpen, RequestsGoToTheHandler) {
@@ -182,6 +222,8 @@ TEST(ShellOpen, RequestsGoToTheHandler) {
     SetShellOpenHandler(previous);
     EXPECT_EQ(opened, (std::vector<std::string>{"/tmp/开票清单模板.xlsx"}));
 }
+
+#ifndef _WIN32
 
 TEST(ShellOpen, TheDesktopsOpenerDecides) {
     // A stand-in for xdg-open on the PATH: it notes what it was asked to open and exits with the
@@ -207,9 +249,4 @@ TEST(ShellOpen, TheDesktopsOpenerDecides) {
     ::setenv("PATH", savedPath.c_str(), 1);
 }
 
-TEST(Registry, OpensNothingOnLinux) {
-    TRegistry registry;
-    registry.RootKey = TRegistryRoot::CurrentUser;
-    EXPECT_FALSE(registry.OpenKeyReadOnly("\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"));
-    EXPECT_EQ(registry.ReadString("Desktop"), "");
-}
+#endif

@@ -1,3 +1,4 @@
+// The file version of Linux: the ELF note the build puts into every executable.
 #include "platform/FileVersion.h"
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -20,6 +23,8 @@ void PrintTo(const TFolderEntry& entry, std::ostream* out) {
     *out << '"' << entry.Name << "\" 0x" << std::hex << entry.Attributes << std::dec;
 }
 } // namespace tessaly::platform
+
+#ifndef _WIN32
 
 TEST(FolderListing, EntriesWithTheirAttributes) {
     test::TempDir dir;
@@ -57,6 +62,8 @@ TEST(FolderListing, EntriesWithTheirAttributes) {
     EXPECT_TRUE(SystemListFolder("").empty());
     ::chmod((root + "/locked").c_str(), 0755);
 }
+
+#endif
 
 TEST(FolderListing, AHandlerReplacesTheSystemListing) {
     const TFolderListingHandler previous = SetFolderListingHandler([](const std::string& folder) {
