@@ -71,6 +71,9 @@ public:
     TFileDialog SaveMBDialog;
     TUpgrader Upgrader1;
     TXLSDocument XLS;               // the workbook of the last import
+    // The password the next import tries first (tessaly-cli --password); never written to the
+    // settings or any message.
+    std::string WorkbookPassword;
 
     // The settings file: the executable's path with ".ini"; empty means no settings are read or
     // written (tessaly-cli).

@@ -1,6 +1,6 @@
 #pragma once
 // What the main window's logic asks of a user interface: file dialogs, message boxes, the
-// default error display and closing the window. The Qt window implements it with real dialogs,
+// password of an encrypted workbook, the default error display and closing the window. The Qt window implements it with real dialogs,
 // tessaly-cli without any user, tests with a script.
 
 #include <string>
@@ -27,6 +27,9 @@ struct TFileDialog {
 enum class TMsgDlgType { Warning, Error, Information, Confirmation };
 enum class TMsgDlgButtons { OK, YesNo };
 enum class TModalResult { None, OK, Yes, No };
+// The answer to a password question: a password typed, the question cancelled, or nobody there
+// to ask (tessaly-cli, whose password comes with the command).
+enum class TPasswordAnswer { Entered, Cancelled, NoUser };
 
 class TMainFormUi {
 public:
@@ -38,6 +41,9 @@ public:
     virtual TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
     // A plain message with an OK button.
     virtual void ShowMessage(const std::string& text) = 0;
+    // Asks for a workbook's password with a masked input (OK and Cancel); the prompt may hold
+    // "\r\n" line breaks. The password (UTF-8) is handed back and kept nowhere else.
+    virtual TPasswordAnswer AskPassword(const std::string& prompt, std::string& password) = 0;
     // The application's default error display: an error no handler caught.
     virtual void ShowException(const std::string& text) = 0;
     // Closes the main window (which ends the application).

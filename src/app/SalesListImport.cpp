@@ -14,6 +14,9 @@ namespace tessaly {
 
 namespace {
 
+constexpr const char* kPasswordPrompt = "此工作簿受密码保护，请输入打开密码：";
+constexpr const char* kPasswordWrongPrompt = "密码不正确\r\n此工作簿受密码保护，请输入打开密码：";
+
 constexpr int32_t kAmountColumn = 5;   // F
 constexpr int32_t kRateColumn = 6;     // G
 
@@ -122,15 +125,29 @@ void TmainForm::Btn_importClick() {
 
     // 6-7: a workbook that cannot be read ends the import here. A reader's failure that names
     // no kind of its own means the workbook is damaged; so does a workbook without a sheet.
+    // An encrypted workbook that the default passwords do not open asks for its password until
+    // it opens or the clerk cancels, which ends the import with the table empty.
     XLS.SetFilename(edReadFilename);
     TXLSWorksheet* first = nullptr;
-    try {
-        XLS.LoadWorkbook();
-        first = &XLS.SheetAt(0);
-    } catch (const std::exception& error) {
-        const TErrorKind kind = ErrorKindOf(error);
-        throw EPlacedError(error, kind == TErrorKind::Unknown ? TErrorKind::DamagedWorkbook : kind,
-                           "文件：" + edReadFilename);
+    std::string password = WorkbookPassword;
+    for (;;) {
+        try {
+            XLS.SetPassword(Utf8ToUtf16(password));
+            XLS.LoadWorkbook();
+            XLS.SetPassword({});
+            first = &XLS.SheetAt(0);
+            break;
+        } catch (const std::exception& error) {
+            XLS.SetPassword({});
+            const TErrorKind kind = ErrorKindOf(error);
+            const bool passwordError = kind == TErrorKind::PasswordNeeded || kind == TErrorKind::PasswordWrong;
+            const char* prompt = kind == TErrorKind::PasswordWrong ? kPasswordWrongPrompt : kPasswordPrompt;
+            const TPasswordAnswer answer = passwordError ? ui_.AskPassword(prompt, password) : TPasswordAnswer::NoUser;
+            if (answer == TPasswordAnswer::Cancelled) return;
+            if (answer == TPasswordAnswer::NoUser)
+                throw EPlacedError(error, kind == TErrorKind::Unknown ? TErrorKind::DamagedWorkbook : kind,
+                                   "文件：" + edReadFilename);
+        }
     }
     TXLSWorksheet& sheet = *first;
     Lines.SetRecordCount(0);

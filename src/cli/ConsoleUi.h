@@ -18,6 +18,8 @@ public:
     bool Execute(TFileDialog& dialog) override;
     TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
     void ShowMessage(const std::string& text) override;
+    // Nobody to ask: the password comes with --password, and a workbook it does not open fails.
+    TPasswordAnswer AskPassword(const std::string&, std::string&) override { return TPasswordAnswer::NoUser; }
     void ShowException(const std::string& text) override;
     void Close() override {}
 

@@ -35,6 +35,8 @@ const char* const kConvertUsage =
     "                             file, each within the limit (the window's 超限额自动拆分)\n"
     "  --strict                   answer no where the window asks whether to go on (problems\n"
     "                             found by the checks, the invoice limit): nothing is written\n"
+    "  --password PW              the password of an encrypted workbook (used for each one; the\n"
+    "                             default passwords are tried first); never stored or printed\n"
     "  --tax-exclusive            the amounts exclude tax (default: they include it)\n"
     "  --limit-index N            the invoice limit without tax: 0 一千, 1 一万, 2 十万 (default),\n"
     "                             3 百万, 4 千万\n"
@@ -63,6 +65,7 @@ struct Options {
     bool taxExclusive = false;
     bool split = false;
     bool strict = false;
+    std::string password;
     int limitIndex = kDefaultKpxeIndex;
     std::map<std::string, std::string> fields;   // option name -> text
     bool help = false;
@@ -107,6 +110,10 @@ std::string Parse(int argc, char** argv, Options& options) {
         } else if (arg == "--tax-exclusive" || arg == "--split" || arg == "--strict") {
             if (hasValue) return arg + " takes no value";
             (arg == "--split" ? options.split : arg == "--strict" ? options.strict : options.taxExclusive) = true;
+        } else if (arg == "--password") {
+            if (!takeValue()) return "--password needs a password";
+            if (!IsValidUtf8(value)) return "--password is not UTF-8 text";
+            options.password = value;
         } else if (arg == "--limit-index") {
             if (!takeValue()) return "--limit-index needs a number";
             if (value.size() != 1 || value[0] < '0' || value[0] > '4') return "--limit-index must be 0, 1, 2, 3 or 4";
@@ -170,6 +177,7 @@ TConvertResult ConvertWorkbook(const Options& options, const std::string& workbo
     form.FormCreate();
     form.Combo_KPXE = options.limitIndex;
     form.CheckBox_ZDCF = options.split;
+    form.WorkbookPassword = options.password;
     const std::pair<const char*, std::string TmainForm::*> fields[] = {
         {"--buyer-name", &TmainForm::Edit_GFMC},   {"--buyer-tax-id", &TmainForm::Edit_GFSH},
         {"--buyer-address-phone", &TmainForm::Edit_GFDZDH}, {"--buyer-bank-account", &TmainForm::Edit_YHZH},

@@ -18,13 +18,14 @@ constexpr const char* kKindNames[] = {"none",   "blank",         "boolean",     
                                       "number", "numberformula", "stringformula", "booleanformula", "errorformula"};
 
 const char* kUsage =
-    "usage: tessaly-cli dump WORKBOOK [--sheet N] [--stats]\n"
+    "usage: tessaly-cli dump WORKBOOK [--sheet N] [--stats] [--password PW]\n"
     "  Prints what the reader sees, as JSON Lines (UTF-8). Per sheet first\n"
     "    {\"sheet\":i,\"name\":...,\"used\":[firstRow,lastRow,firstCol,lastCol]}\n"
     "  then one line per stored cell, in row-major order:\n"
     "    {\"sheet\":i,\"row\":r,\"col\":c,\"kind\":...,\"text\":...,\"number\":x}\n"
     "  (\"number\" only for the kinds number and numberformula).\n"
     "  --sheet N  only sheet N (0-based)\n"
+    "  --password PW  the password of an encrypted workbook (the defaults are tried first)\n"
     "  --stats    per sheet one line {\"sheet\":i,\"name\":...,\"cells\":n,\"number_sum\":x,\"text_units\":y}\n"
     "             instead of the cells: every cell is still read as number or text\n";
 
@@ -82,6 +83,7 @@ int RunDump(int argc, char** argv, std::ostream& out, std::ostream& err) {
     std::string fileName;
     long onlySheet = -1;
     bool stats = false;
+    std::string password;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -90,6 +92,8 @@ int RunDump(int argc, char** argv, std::ostream& out, std::ostream& err) {
         }
         if (arg == "--stats") {
             stats = true;
+        } else if (arg == "--password" && i + 1 < argc) {
+            password = argv[++i];
         } else if (arg == "--sheet" && i + 1 < argc) {
             char* end = nullptr;
             onlySheet = std::strtol(argv[++i], &end, 10);
@@ -112,7 +116,9 @@ int RunDump(int argc, char** argv, std::ostream& out, std::ostream& err) {
     TXLSDocument document;
     try {
         document.SetFilename(fileName);
+        document.SetPassword(Utf8ToUtf16(password));
         document.LoadWorkbook();
+        document.SetPassword({});
     } catch (const std::exception& e) {
         err << e.what() << "\n";
         return 2;

@@ -17,7 +17,9 @@ enum class TErrorKind : uint8_t {
     DiskFull,            // no room left (or the file grew beyond what the disk allows)
     NotAWorkbook,        // neither an Office Open XML package nor a BIFF workbook
     DamagedWorkbook,     // a workbook whose content cannot be read
-    EncryptedWorkbook,   // saved with a password that is not one of the defaults
+    EncryptedWorkbook,   // encrypted in a way this reader cannot decrypt
+    PasswordNeeded,      // encrypted with a password that is not one of the defaults, none given
+    PasswordWrong,       // encrypted, and the password given does not open it
     NotANumber,          // a text that had to be a number
     OutOfMemory,         // std::bad_alloc
 };

@@ -34,8 +34,12 @@ bool StartsWithZipHeader(TStream& stream) {
 TXLSReaders TXLSReaders::Default() {
     TXLSReaders readers;
     readers.ReadXlsx = ReadXlsxWorkbook;
-    readers.ReadBiffFile = ReadBiffWorkbookFile;
-    readers.ReadBiffStream = ReadBiffWorkbookStream;
+    readers.ReadBiffFile = [](TWbManager& workbook, const std::string& fileName, const std::u16string& password) {
+        return ReadBiffWorkbookFile(workbook, fileName, password);
+    };
+    readers.ReadBiffStream = [](TWbManager& workbook, TStream& stream, const std::u16string& password) {
+        return ReadBiffWorkbookStream(workbook, stream, password);
+    };
     return readers;
 }
 
@@ -49,7 +53,7 @@ void TXLSDocument::LoadWorkbookFile(const std::string& fileName) {
     if (extension == ".xls" || extension == ".xlm") {
         usedPassword_.clear();
         BeginRead(xvExcel97);
-        EndRead(readers_.ReadBiffFile(Manager(), fileName));
+        EndRead(readers_.ReadBiffFile(Manager(), fileName, password_));
         return;
     }
     Version = xvExcel2007;
@@ -64,7 +68,7 @@ void TXLSDocument::LoadWorkbookStream(TStream& stream, bool detect) {
         EndRead(readers_.ReadXlsx(Manager(), stream));
     } else {
         BeginRead(xvExcel97);
-        EndRead(readers_.ReadBiffStream(Manager(), stream));
+        EndRead(readers_.ReadBiffStream(Manager(), stream, password_));
     }
 }
 

@@ -15,8 +15,9 @@ class TStream;
 // The readers the component dispatches to; tests replace them to observe the dispatch.
 struct TXLSReaders {
     std::function<TXLSReadResult(TWbManager&, TStream&)> ReadXlsx;
-    std::function<TXLSReadResult(TWbManager&, const std::string&)> ReadBiffFile;
-    std::function<TXLSReadResult(TWbManager&, TStream&)> ReadBiffStream;
+    // The BIFF readers take the password of an encrypted workbook (empty: the defaults only).
+    std::function<TXLSReadResult(TWbManager&, const std::string&, const std::u16string&)> ReadBiffFile;
+    std::function<TXLSReadResult(TWbManager&, TStream&, const std::u16string&)> ReadBiffStream;
 
     static TXLSReaders Default();
 };
@@ -40,6 +41,9 @@ public:
 
     // The default password that opened the last encrypted workbook (empty when none).
     const std::u16string& UsedPassword() const { return usedPassword_; }
+    // The password the following reads open an encrypted workbook with; empty: the default
+    // passwords only. Held in memory only, for as long as the caller leaves it set.
+    void SetPassword(std::u16string password) { password_ = std::move(password); }
 
 private:
     void BeginRead(TExcelVersion version);
@@ -48,6 +52,7 @@ private:
     TXLSReaders readers_;
     std::string filename_;
     std::u16string usedPassword_;
+    std::u16string password_;
 };
 
 } // namespace tessaly

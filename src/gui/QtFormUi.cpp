@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -77,6 +79,19 @@ void QtFormUi::ShowMessage(const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), QtMessageText(text),
                     QMessageBox::Ok, window_);
     box.exec();
+}
+
+TPasswordAnswer QtFormUi::AskPassword(const std::string& prompt, std::string& password) {
+    if (beforeShow_) beforeShow_();
+    QInputDialog box(window_);
+    box.setObjectName(QStringLiteral("passwordDialog"));
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setLabelText(QtMessageText(prompt));
+    box.setTextEchoMode(QLineEdit::Password);
+    box.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    if (box.exec() != QDialog::Accepted) return TPasswordAnswer::Cancelled;
+    password = box.textValue().toStdString();
+    return TPasswordAnswer::Entered;
 }
 
 void QtFormUi::ShowException(const std::string& text) {

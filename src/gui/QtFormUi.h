@@ -29,6 +29,7 @@ public:
     bool Execute(TFileDialog& dialog) override;
     TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
     void ShowMessage(const std::string& text) override;
+    TPasswordAnswer AskPassword(const std::string& prompt, std::string& password) override;
     void ShowException(const std::string& text) override;
     void Close() override;
 

@@ -28,6 +28,7 @@ public:
         return buttons == TMsgDlgButtons::YesNo ? TModalResult::Yes : TModalResult::OK;
     }
     void ShowMessage(const std::string&) override {}
+    TPasswordAnswer AskPassword(const std::string&, std::string&) override { return TPasswordAnswer::Cancelled; }
     void ShowException(const std::string& text) override { std::cerr << text << "\n"; }
     void Close() override {}
 

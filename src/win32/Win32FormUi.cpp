@@ -6,6 +6,7 @@
 
 #include "core/WindowsApi.h"
 #include "platform/Paths.h"
+#include "win32/PasswordDialog.h"
 
 namespace tessaly::win32 {
 
@@ -86,6 +87,11 @@ TModalResult Win32FormUi::MessageDlg(const std::string& text, TMsgDlgType type, 
 }
 
 void Win32FormUi::ShowMessage(const std::string& text) { Box(text, MB_OK); }
+
+TPasswordAnswer Win32FormUi::AskPassword(const std::string& prompt, std::string& password) {
+    if (beforeShow_) beforeShow_();
+    return AskPasswordDialog(owner_, prompt, password) ? TPasswordAnswer::Entered : TPasswordAnswer::Cancelled;
+}
 
 void Win32FormUi::ShowException(const std::string& text) { Box(text, MB_OK | MB_ICONERROR); }
 

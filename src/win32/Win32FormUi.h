@@ -1,7 +1,7 @@
 #pragma once
 // The main window's dialogs and messages on Windows: the common file dialogs
-// (GetOpenFileNameW, GetSaveFileNameW) and message boxes (MessageBoxW; Windows supplies the
-// Chinese button texts).
+// (GetOpenFileNameW, GetSaveFileNameW), message boxes (MessageBoxW; Windows supplies the
+// Chinese button texts) and the password dialog.
 
 #include <windows.h>
 
@@ -20,6 +20,7 @@ public:
     bool Execute(TFileDialog& dialog) override;
     TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
     void ShowMessage(const std::string& text) override;
+    TPasswordAnswer AskPassword(const std::string& prompt, std::string& password) override;
     void ShowException(const std::string& text) override;
     void Close() override;
 

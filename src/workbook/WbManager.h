@@ -16,10 +16,10 @@ namespace tessaly {
 
 class TWbDataWorksheet {
 public:
-    TWbDataWorksheet(TWbDataSST& sst, TWbDataStyleSheet& styles) : cells_(sst, styles) {}
+    TWbDataWorksheet(TWbDataSST& sst, TWbDataStyleSheet& styles) : cells_(std::make_shared<TXLSCellStore>(sst, styles)) {}
     // The cell store takes its row memory from `arena`, shared by the sheets of a workbook.
     TWbDataWorksheet(TWbDataSST& sst, TWbDataStyleSheet& styles, std::shared_ptr<cellcode::CellArena> arena)
-        : cells_(sst, styles, std::move(arena)) {}
+        : cells_(std::make_shared<TXLSCellStore>(sst, styles, std::move(arena))) {}
 
     std::u16string Name;
     int32_t SheetId = 0;
@@ -27,11 +27,14 @@ public:
     std::string RelId;          // relationship id of the sheet part (.xlsx)
     bool IsChartSheet = false;
 
-    TXLSCellStore& Cells() { return cells_; }
-    const TXLSCellStore& Cells() const { return cells_; }
+    TXLSCellStore& Cells() { return *cells_; }
+    const TXLSCellStore& Cells() const { return *cells_; }
+    // A sheet whose entry names the part of an earlier sheet shows that sheet's cells: the part
+    // is read once and its store shared, not copied.
+    void ShareCellsOf(const TWbDataWorksheet& other) { cells_ = other.cells_; }
 
 private:
-    TXLSCellStore cells_;
+    std::shared_ptr<TXLSCellStore> cells_;
 };
 
 class TWbDataWorksheets {

@@ -1,6 +1,8 @@
 // Cell records of a worksheet substream: numbers, text, booleans, errors, blanks, formulas
 // with their cached results, row records and the declared dimension. Formulas are not
 // evaluated: a formula cell keeps its token bytes and the result the file cached for it.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "core/ByteOrder.h"
@@ -198,12 +200,15 @@ void TBiffReader::ReadRow(const TRecord& r) {
 
 void TBiffReader::ReadDimensions(const TRecord& r) {
     const uint8_t* d = r.Data;
+    // The record holds the row and column after the last used ones; a hostile file may put the
+    // smallest 32-bit number there, so the last index is taken in 64 bits and clamped.
+    auto last = [](int64_t after) { return static_cast<int32_t>(std::clamp<int64_t>(after - 1, INT32_MIN, INT32_MAX)); };
     if (version_ == xvExcel97) {
         RequireLength(r.Length, 12);
-        cells_->SetUsedArea(LoadI32(d), LoadI32(d + 4) - 1, LoadU16(d + 8), LoadU16(d + 10) - 1);
+        cells_->SetUsedArea(LoadI32(d), last(LoadI32(d + 4)), LoadU16(d + 8), last(LoadU16(d + 10)));
     } else if (version_ == xvExcel50 && r.Id == kDimensions) {
         RequireLength(r.Length, 8);
-        cells_->SetUsedArea(LoadU16(d), LoadU16(d + 2) - 1, LoadU16(d + 4), LoadU16(d + 6) - 1);
+        cells_->SetUsedArea(LoadU16(d), last(LoadU16(d + 2)), LoadU16(d + 4), last(LoadU16(d + 6)));
     }
 }
 

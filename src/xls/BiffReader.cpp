@@ -374,16 +374,16 @@ TXLSReadResult ReadBiffWorkbook(TWbManager& workbook, TXLSStream& stream, const 
     return TBiffReader(workbook, stream, options.Password).Read();
 }
 
-TXLSReadResult ReadBiffWorkbookFile(TWbManager& workbook, const std::string& fileName) {
+TXLSReadResult ReadBiffWorkbookFile(TWbManager& workbook, const std::string& fileName, const std::u16string& password) {
     TXLSStream stream;
     stream.OpenWorkbookFile(fileName);
-    return TBiffReader(workbook, stream, u"").Read();
+    return TBiffReader(workbook, stream, password).Read();
 }
 
-TXLSReadResult ReadBiffWorkbookStream(TWbManager& workbook, TStream& source) {
+TXLSReadResult ReadBiffWorkbookStream(TWbManager& workbook, TStream& source, const std::u16string& password) {
     TXLSStream stream;
     stream.OpenWorkbookStream(source);
-    return TBiffReader(workbook, stream, u"").Read();
+    return TBiffReader(workbook, stream, password).Read();
 }
 
 } // namespace tessaly

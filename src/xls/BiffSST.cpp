@@ -1,7 +1,8 @@
 // The shared string table of a BIFF8 workbook: an SST record continued in as many CONTINUE
 // records as its size needs. A string's characters may be split between records; each
 // continuation of characters then begins with an option byte giving their width there. Fixed
-// fields, runs and extension data may run on into the next record without one.
+// fields, runs and extension data may run on into the next record without one. The declared
+// string count is an upper bound only.
 #include <algorithm>
 #include <cstring>
 
@@ -20,7 +21,12 @@ void TBiffReader::ReadSst(uint16_t length) {
     uint8_t counts[8];
     ReadSstBytes(counts, sizeof counts);
     const uint32_t unique = LoadU32(counts + 4);
-    for (uint32_t i = 0; i < unique; ++i) ReadSstString();
+    // Some writers declare more strings than they store: the table then ends where its last
+    // record ends, between two strings, with no CONTINUE after it.
+    for (uint32_t i = 0; i < unique; ++i) {
+        if (sstRemaining_ == 0 && stream_.PeekRecordId() != kContinue) break;
+        ReadSstString();
+    }
     // Bytes after the last string are no record header: pass over them.
     stream_.SkipData(sstRemaining_);
     sstRemaining_ = 0;

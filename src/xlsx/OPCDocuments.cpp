@@ -6,6 +6,11 @@ namespace tessaly {
 
 namespace {
 
+// Some writers give the package parts a prefix (<ns8:Types>, <x:Relationships>): elements of
+// these namespaces are read by their local names.
+constexpr std::string_view kRelationshipsNamespace = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr std::string_view kContentTypesNamespace = "http://schemas.openxmlformats.org/package/2006/content-types";
+
 // The document root: the expected root element, or a lone child element read and not used.
 template <class Root, class Lone>
 class TRootElement final : public TXmlElement {
@@ -55,6 +60,7 @@ void TXmlDocOPC::Parse(TStream& stream) {
     TRootElement<TCT_Relationships, TCT_Relationship> root(Relationships, "Relationships", "Relationship");
     TXmlErrors errors;
     TXmlDocReader reader(root, errors);
+    reader.FoldNamespace(kRelationshipsNamespace);
     reader.SetAlwaysHandleAttributes(true);
     reader.Parse(stream);
 }
@@ -101,6 +107,7 @@ void TXmlDocContentType::Parse(TStream& stream) {
     } root(Types);
     TXmlErrors errors;
     TXmlDocReader reader(root, errors);
+    reader.FoldNamespace(kContentTypesNamespace);
     reader.SetAlwaysHandleAttributes(true);
     reader.Parse(stream);
 }

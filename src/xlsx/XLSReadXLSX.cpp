@@ -1,8 +1,9 @@
 #include "xlsx/XLSReadXLSX.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Exception.h"
@@ -66,15 +67,15 @@ void TXLSReadXLSX::ReadSheets(TCT_Workbook& workbook) {
     std::vector<TWbDataWorksheet*> sheets;
     for (size_t i = 0; i < workbook.Sheets.Count(); ++i) {
         const TCT_Sheet& entry = workbook.Sheets[i];
-        const int64_t id = entry.SheetId - 1;
-        TWbDataWorksheet& sheet = manager_.Worksheets().AddWorksheetData(
-            static_cast<int32_t>(id < INT32_MIN ? INT32_MIN : id > INT32_MAX ? INT32_MAX : id));
+        // sheetId is any 64-bit number the file holds: clamp before taking one off.
+        const int64_t id = std::clamp<int64_t>(entry.SheetId, INT32_MIN, INT32_MAX) - 1;
+        TWbDataWorksheet& sheet = manager_.Worksheets().AddWorksheetData(static_cast<int32_t>(std::max<int64_t>(id, INT32_MIN)));
         sheet.Name = entry.Name;
         sheet.State = entry.State;
         sheet.RelId = entry.RelId;
         sheets.push_back(&sheet);
     }
-    std::unordered_set<std::string> partsRead;
+    std::unordered_map<std::string, TWbDataWorksheet*> partsRead;
     for (TWbDataWorksheet* sheet : sheets) {
         // Excel lists some sheets it keeps no part for (such as macro modules) with an empty
         // relationship id: they stay empty.
@@ -84,11 +85,17 @@ void TXLSReadXLSX::ReadSheets(TCT_Workbook& workbook) {
             sheet->IsChartSheet = true;
             continue;
         }
-        // Every sheet has a part of its own; a part named by two sheets would be read twice over
-        // (a small file could make the reader work without end).
+        // Some writers let two sheet entries name one part: it is read once and both sheets
+        // show its cells (reading it again for each entry would let a small file make the
+        // reader work without end).
         const std::string part = package_.SheetPartName(sheet->RelId);
-        if (!part.empty() && !partsRead.insert(part).second)
-            throw Exception(Format("Two sheets of the workbook name the part \"%s\"", part.c_str()));
+        if (!part.empty()) {
+            const auto [first, added] = partsRead.emplace(part, sheet);
+            if (!added) {
+                sheet->ShareCellsOf(*first->second);
+                continue;
+            }
+        }
         // Dialog and macro sheets keep their cells in the same sheet data as worksheets.
         const bool other = type == opc::kDialogsheet || type == opc::kMacrosheet || type == opc::kIntlMacrosheet;
         auto stream = other ? package_.SheetStream(sheet->RelId, type) : package_.WorksheetStream(sheet->RelId);

@@ -18,6 +18,13 @@ uint16_t CheckedStyle(int64_t style) {
     return static_cast<uint16_t>(style);
 }
 
+// A text value (v) of a cell, its _xHHHH_ escapes decoded.
+std::u16string XStringOf(const std::string& v) {
+    std::u16string text = Utf8ToUtf16(v);
+    DecodeXStringEscapes(text);
+    return text;
+}
+
 } // namespace
 
 void TXLSStoreSink::BeginSheet(TXLSCellStore& cells) {
@@ -141,6 +148,7 @@ void TXLSStoreSink::Cell(const TXLSXCell& cell) {
         // A text without a formula: spilled dynamic-array results, and several generators.
         text_.clear();
         AppendUtf8ToUtf16(v, text_);
+        DecodeXStringEscapes(text_);
         cells.StoreText(col, r, text_, style);
         break;
     case ctDate: {
@@ -160,6 +168,7 @@ void TXLSStoreSink::Cell(const TXLSXCell& cell) {
         } else {
             text_.clear();
             AppendUtf8ToUtf16(v, text_);
+            DecodeXStringEscapes(text_);
             cells.StoreText(col, r, text_, style);
         }
         break;
@@ -187,14 +196,14 @@ void TXLSStoreSink::SetCachedResult(const TXLSXCell& cell) {
         h.SetErrorResult(ErrorCodeOf(std::string_view(v)));
         break;
     case ctString:
-        h.SetTextResult(Utf8ToUtf16(v));
+        h.SetTextResult(XStringOf(v));
         break;
     case ctSharedString:
         // Gnumeric writes every text result as a shared string.
         h.SetTextResult(manager_.SST().StringAt(static_cast<int32_t>(cell.Index)));
         break;
     case ctInlineString:
-        h.SetTextResult(cell.HasIs ? cell.IsText : Utf8ToUtf16(v));
+        h.SetTextResult(cell.HasIs ? cell.IsText : XStringOf(v));
         break;
     case ctDate: {
         double serial;

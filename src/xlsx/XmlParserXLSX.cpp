@@ -61,6 +61,13 @@ uint32_t ParseColor(TXmlAttributeList& attributes) {
     return 0;
 }
 
+// The text of a t element, its _xHHHH_ escapes decoded.
+void AppendXString(TXmlDocReader& reader, std::u16string& out) {
+    const size_t start = out.size();
+    reader.AppendText(out);
+    DecodeXStringEscapes(out, start);
+}
+
 class TRootObject final : public TXmlElement {
 public:
     explicit TRootObject(std::initializer_list<TXmlDocXLSX::Root> roots) : roots_(roots) {}
@@ -135,7 +142,7 @@ TXmlElement* TFontProperties::HandleElement(TXmlDocReader& reader) {
 TXmlElement* TCT_RElt::HandleElement(TXmlDocReader& reader) {
     const std::string_view name = reader.QualifiedName();
     if (name == "t") {
-        reader.AppendText(Target->Text);
+        AppendXString(reader, Target->Text);
     } else if (name == "rPr") {
         Target->HasRPr = true;
         rPr_.Clear();
@@ -152,7 +159,7 @@ TXmlElement* TCT_Rst::HandleElement(TXmlDocReader& reader) {
     const std::string_view name = reader.QualifiedName();
     if (name == "t") {
         Value.HasText = true;
-        reader.AppendText(Value.Text);
+        AppendXString(reader, Value.Text);
         return this;
     }
     if (name == "r") {

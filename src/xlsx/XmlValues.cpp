@@ -265,4 +265,47 @@ bool ParseIsoDateSerial(std::string_view text, bool date1904, double& serial) {
     return true;
 }
 
+namespace {
+
+// The code unit of an escape _xHHHH_ starting at `at`, or -1 when there is none there.
+int32_t EscapeAt(const std::u16string& text, size_t at) {
+    if (at + 7 > text.size() || text[at] != u'_' || (text[at + 1] | 0x20) != u'x' || text[at + 6] != u'_') return -1;
+    int32_t value = 0;
+    for (size_t i = at + 2; i < at + 6; ++i) {
+        const char16_t c = text[i];
+        const int digit = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
+        if (digit < 0) return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+} // namespace
+
+void DecodeXStringEscapes(std::u16string& text, size_t from) {
+    size_t at = text.find(u'_', from);
+    while (at != std::u16string::npos && EscapeAt(text, at) < 0) at = text.find(u'_', at + 1);
+    if (at == std::u16string::npos) return;
+    size_t out = at;
+    while (at < text.size()) {
+        const int32_t unit = text[at] == u'_' ? EscapeAt(text, at) : -1;
+        if (unit >= 0 && (unit < 0xD800 || unit > 0xDFFF)) {
+            text[out++] = static_cast<char16_t>(unit);
+            at += 7;
+            continue;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            const int32_t low = EscapeAt(text, at + 7);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                text[out++] = static_cast<char16_t>(unit);
+                text[out++] = static_cast<char16_t>(low);
+                at += 14;
+                continue;
+            }
+        }
+        text[out++] = text[at++];
+    }
+    text.resize(out);
+}
+
 } // namespace tessaly

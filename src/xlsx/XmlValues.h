@@ -1,8 +1,11 @@
 #pragma once
 // Conversions of the value texts found in .xlsx parts: integers, numbers and booleans (never
-// through the user's locale), cell references and areas, and ISO 8601 dates to serial numbers.
+// through the user's locale), cell references and areas, ISO 8601 dates to serial numbers, and
+// the _xHHHH_ escapes of cell texts.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "workbook/Types.h"
@@ -30,5 +33,12 @@ bool ParseCellArea(std::string_view text, TXLSCellArea& area);
 // workbook's epoch (1899-12-30 with the 1900 leap-year quirk, or 1904-01-01), the time as the
 // fraction of a day. A time zone suffix is ignored (spreadsheet times have none).
 bool ParseIsoDateSerial(std::string_view text, bool date1904, double& serial);
+
+// Decodes the escapes _xHHHH_ of a text (ST_Xstring) from `from` on, in place: each stands for
+// the UTF-16 code unit HHHH (x and the hex digits in either case, as other readers take them),
+// so _x005F_ is an escaped underscore and _x005F_x0030_ reads "_x0030_". A high surrogate counts
+// only with a low one escaped right after it; an unpaired surrogate and anything that is not
+// four hex digits stay as written.
+void DecodeXStringEscapes(std::u16string& text, size_t from = 0);
 
 } // namespace tessaly

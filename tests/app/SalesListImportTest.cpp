@@ -307,7 +307,7 @@ TEST_F(ImportTest, EachFailureAClerkCanMeetIsExplained) {
     denied.failure = "Cannot open file \"x\". Permission denied";
     denied.failureKind = TErrorKind::AccessDenied;
     WorkbookScript encrypted;
-    encrypted.failure = "E1003: File is encrypted, password missing.";
+    encrypted.failure = "E1002: Unknown type of encryption (XOR obfuscation, not supported)";
     encrypted.failureKind = TErrorKind::EncryptedWorkbook;
     const Case cases[] = {
         {"renamed text file", textFile, {}, "这个文件不是Excel工作簿。", "The file is not an Excel workbook"},
@@ -316,8 +316,7 @@ TEST_F(ImportTest, EachFailureAClerkCanMeetIsExplained) {
         {"missing file", dir_.File("不存在.xlsx"), {}, "找不到这个文件或它所在的文件夹。", "Cannot open file"},
         {"locked", Workbook(), locked, "这个文件正被其他程序使用。", "Cannot open file"},
         {"no permission", Workbook(), denied, "没有权限读写这个文件或它所在的文件夹。", "Cannot open file"},
-        {"encrypted", Workbook(), encrypted, "这个Excel工作簿设置了密码，要用“打开权限密码”才能读取，本软件无法读取。",
-         "E1003"},
+        {"encrypted", Workbook(), encrypted, "这个Excel工作簿用本软件不支持的方式加密，无法读取。", "E1002"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -335,6 +334,56 @@ TEST_F(ImportTest, EachFailureAClerkCanMeetIsExplained) {
         EXPECT_EQ(text.substr(technical + 4).rfind(std::string("技术信息：") + c.technical, 0), 0u) << text;
         EXPECT_GT(text.size(), technical + std::string("\r\n\r\n技术信息：").size()) << text;
     }
+}
+
+// An encrypted workbook asks for its password until it opens or the clerk cancels; a wrong one
+// is said so in the next question. Cancel ends the import with the table empty and no message.
+TEST_F(ImportTest, AsksForThePasswordOfAnEncryptedWorkbook) {
+    const std::string prompt = "此工作簿受密码保护，请输入打开密码：";
+    const std::string wrongPrompt = "密码不正确\r\n" + prompt;
+    struct Case {
+        const char* what;
+        std::vector<std::string> typed;   // the passwords typed; then Cancel
+        std::vector<std::string> prompts;
+        int records;
+    };
+    const Case cases[] = {
+        {"right password", {"秘密 pw"}, {prompt}, 3},
+        {"wrong, then right", {"guess", "", "秘密 pw"}, {prompt, wrongPrompt, prompt}, 3},
+        {"cancel", {}, {prompt}, 0},
+        {"wrong, then cancel", {"guess"}, {prompt, wrongPrompt}, 0},
+    };
+    WorkbookScript script = ThreeLines();
+    script.password = "秘密 pw";
+    const std::string xls = dir_.File("加密清单.xls");
+    test::WriteText(xls, "encrypted");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui_ = test::ScriptedUi();
+        form_ = std::make_unique<TmainForm>(ui_, "", script.Readers());
+        form_->FormCreate();
+        ui_.files.push_back(xls);
+        for (const std::string& typed : c.typed) ui_.passwords.push_back(typed);
+        form_->Run(&TmainForm::Btn_importClick);
+        EXPECT_EQ(ui_.passwordPrompts, c.prompts);
+        EXPECT_EQ(form_->Lines.RecordCount(), c.records);
+        if (c.records == 0) {
+            EXPECT_EQ(ui_.Texts(), std::vector<std::string>{kQuestion});   // no error after Cancel
+            EXPECT_EQ(form_->Edit_JeHJ, "");
+        } else {
+            EXPECT_EQ(Cell(2, liName), "技术服务费");
+        }
+        for (const auto& message : ui_.messages) EXPECT_EQ(message.text.find("秘密"), std::string::npos);
+    }
+    // A preset password (the command line's) is tried first and asks nothing when it opens.
+    ui_ = test::ScriptedUi();
+    form_ = std::make_unique<TmainForm>(ui_, "", script.Readers());
+    form_->FormCreate();
+    form_->WorkbookPassword = "秘密 pw";
+    ui_.files.push_back(xls);
+    form_->Run(&TmainForm::Btn_importClick);
+    EXPECT_TRUE(ui_.passwordPrompts.empty());
+    EXPECT_EQ(form_->Lines.RecordCount(), 3);
 }
 
 TEST_F(ImportTest, DialogProposalAndCancel) {

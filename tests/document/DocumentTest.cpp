@@ -50,13 +50,13 @@ TXLSReaders ObservingReaders(Observed& seen) {
         FillWorkbook(manager, seen, u"FromXlsx");
         return TXLSReadResult{};
     };
-    readers.ReadBiffFile = [&seen](TWbManager& manager, const std::string& fileName) {
+    readers.ReadBiffFile = [&seen](TWbManager& manager, const std::string& fileName, const std::u16string&) {
         seen.entry = "biff-file";
         seen.fileName = fileName;
         FillWorkbook(manager, seen, u"FromBiffFile");
         return TXLSReadResult{xvExcel97, u"VelvetSweatshop", {}};
     };
-    readers.ReadBiffStream = [&seen](TWbManager& manager, TStream& stream) {
+    readers.ReadBiffStream = [&seen](TWbManager& manager, TStream& stream, const std::u16string&) {
         seen.entry = "biff-stream";
         seen.firstBytes = Peek(stream);
         FillWorkbook(manager, seen, u"FromBiffStream");

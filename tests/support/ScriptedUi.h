@@ -23,6 +23,9 @@ public:
     std::deque<std::string> files;
     // Answers to Yes/No questions, in order (Yes when the queue is empty).
     std::deque<TModalResult> answers;
+    // Passwords typed, in order; Cancel when the queue is empty.
+    std::deque<std::string> passwords;
+    std::vector<std::string> passwordPrompts;   // every password question as it was asked
 
     std::vector<TFileDialog> dialogs;   // copies of the dialogs as they were shown
     std::vector<ShownMessage> messages;
@@ -50,6 +53,13 @@ public:
         return answer;
     }
     void ShowMessage(const std::string& text) override { messages.push_back({ShownMessage::Plain, text}); }
+    TPasswordAnswer AskPassword(const std::string& prompt, std::string& password) override {
+        passwordPrompts.push_back(prompt);
+        if (passwords.empty()) return TPasswordAnswer::Cancelled;
+        password = passwords.front();
+        passwords.pop_front();
+        return TPasswordAnswer::Entered;
+    }
     void ShowException(const std::string& text) override { messages.push_back({ShownMessage::Error, text}); }
     void Close() override { ++closes; }
 

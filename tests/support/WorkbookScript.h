@@ -52,8 +52,12 @@ public:
                          "企业自编码", "是否使用优惠政策", "零税率标识", "优惠政策说明", "差额税计算扣除额"});
     }
 
-    void Fill(TWbManager& workbook) const {
+    // Fills the workbook as a reader given `given` as the password would.
+    void Fill(TWbManager& workbook, const std::u16string& given = {}) const {
         if (!failure.empty()) throw Exception(failure, failureKind);
+        if (!password.empty() && given.empty()) throw Exception("E1003: File is encrypted, password missing.", TErrorKind::PasswordNeeded);
+        if (!password.empty() && given != Utf8ToUtf16(password))
+            throw Exception("E1004: File is encrypted, password is wrong.", TErrorKind::PasswordWrong);
         TWbDataWorksheet& sheet = workbook.Worksheets().AddWorksheetData(-1);
         sheet.Name = u"销货清单";
         TXLSCellStore& store = sheet.Cells();
@@ -82,12 +86,16 @@ public:
     TXLSReaders Readers() const {
         TXLSReaders readers;
         const WorkbookScript script = *this;
-        readers.ReadXlsx = readers.ReadBiffStream = [script](TWbManager& wb, TStream&) {
+        readers.ReadXlsx = [script](TWbManager& wb, TStream&) {
             script.Fill(wb);
             return TXLSReadResult{};
         };
-        readers.ReadBiffFile = [script](TWbManager& wb, const std::string&) {
-            script.Fill(wb);
+        readers.ReadBiffStream = [script](TWbManager& wb, TStream&, const std::u16string& password) {
+            script.Fill(wb, password);
+            return TXLSReadResult{};
+        };
+        readers.ReadBiffFile = [script](TWbManager& wb, const std::string&, const std::u16string& password) {
+            script.Fill(wb, password);
             return TXLSReadResult{};
         };
         return readers;
@@ -96,6 +104,7 @@ public:
     std::vector<Cell> cells;
     std::string failure;   // a reader error instead of cells
     TErrorKind failureKind = TErrorKind::Unknown;
+    std::string password;   // the password of an encrypted workbook (an .xls); empty: none
 };
 
 } // namespace tessaly::test

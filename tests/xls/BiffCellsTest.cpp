@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,18 @@ TEST(BiffCells, StoresRowRecordsAndTheDeclaredDimension) {
     EXPECT_EQ(row.Style, 0);
     EXPECT_EQ(row.Options, 4 | 2);   // collapsed, height set by hand
     EXPECT_EQ(row.OutlineLevel, 2);
+}
+
+// A hostile DIMENSIONS record: the row after the last is the smallest 32-bit number, the column
+// after the last is 0. The last indices are clamped, not overflowed.
+TEST(BiffCells, ClampsAHostileDimension) {
+    BookBuilder book;
+    book.Sheet(u"S").Record(0x0200, Bytes().U32(0).U32(0x80000000u).U16(0).U16(0).U16(0)).Number(0, 0, 1);
+    const auto document = Load(book.File());
+    const TXLSUsedArea& area = Cells(*document).UsedArea();
+    EXPECT_EQ(area.LastRow, INT32_MIN);
+    EXPECT_EQ(area.LastCol, -1);
+    EXPECT_EQ(document->SheetAt(0).CellNumber(0, 0), 1);
 }
 
 TEST(BiffCells, StoresFormulasWithTheirCachedResults) {

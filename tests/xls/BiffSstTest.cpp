@@ -65,6 +65,8 @@ TEST(BiffSst, ReadsStringsSplitAcrossContinueRecords) {
          {u"hi", u"j"}},
         {"runs and extension data in a 16-bit string",
          {head(1).U16(2).U8(0x0D).U16(1).U32(2).Chars16(u"中文").U16(1).U16(0).U16(0x4242).Data()}, {u"中文"}},
+        {"fewer strings than declared, the last one ending at the record end",
+         {head(3).U16(1).U8(0).Raw("a").Data(), Bytes().U16(2).U8(0).Raw("bc").Data()}, {u"a", u"bc"}},
         {"bytes left after the last string",
          {head(1).U16(2).U8(0).Raw("ok").Fill(5, 0x3C).Data()}, {u"ok"}},
     };
@@ -112,7 +114,7 @@ TEST(BiffSst, EndsTheReadWithItsMessages) {
     };
     const Case cases[] = {
         {"characters past the last record", {head(1).U16(5).U8(0).Raw("ab").Data()}, "CONTINUE record is missing in SST"},
-        {"more strings than records", {head(3).U16(1).U8(0).Raw("a").Data()}, "CONTINUE record is missing in SST"},
+        {"a string's fixed fields cut off", {head(3).U16(1).U8(0).Raw("a").U8(2).Data()}, "CONTINUE record is missing in SST"},
         {"unknown option byte", {head(1).U16(1).U8(0x02).Raw("a").Data()}, "STT: Unhandled string type in Read (02)"},
     };
     for (const auto& c : cases) {

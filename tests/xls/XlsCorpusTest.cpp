@@ -122,7 +122,7 @@ TEST(XlsCorpus, UserPasswordWorkbooksReadWithTheirPassword) {
         if (!entry.HasNote("encrypted-rc4") || !entry.HasNote("-password=password")) continue;
         SCOPED_TRACE(entry.Id);
         TXLSReaders readers = TXLSReaders::Default();
-        readers.ReadBiffFile = [](TWbManager& workbook, const std::string& fileName) {
+        readers.ReadBiffFile = [](TWbManager& workbook, const std::string& fileName, const std::u16string&) {
             TXLSStream stream;
             stream.OpenWorkbookFile(fileName);
             TBiffReadOptions options;

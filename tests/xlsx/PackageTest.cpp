@@ -138,6 +138,30 @@ TEST(Package, StrictPackagesReadLikeTransitionalOnes) {
         std::exception);
 }
 
+// Writers that give the package parts a prefix of their own: read by local names.
+TEST(Package, PrefixedPackagePartsReadLikePlainOnes) {
+    const std::string types = "<ns8:Types xmlns:ns8=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                              "<ns8:Default Extension=\"xml\" ContentType=\"text/plain\"/>"
+                              "<ns8:Override PartName=\"/xl/workbook.xml\" ContentType=\"wb\"/></ns8:Types>";
+    auto rels = [](const std::string& body) {
+        return "<x:Relationships xmlns:x=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + body +
+               "</x:Relationships>";
+    };
+    auto rel = [](const std::string& id, const std::string& type, const std::string& target) {
+        return "<x:Relationship Id=\"" + id + "\" Type=\"" + type + "\" Target=\"" + target + "\"/>";
+    };
+    ZipBuilder zip;
+    zip.Add("[Content_Types].xml", types)
+        .Add("_rels/.rels", rels(rel("rId1", kR + "officeDocument", "xl/workbook.xml")))
+        .Add("xl/workbook.xml", "<workbook/>")
+        .Add("xl/_rels/workbook.xml.rels", rels(rel("rId2", kR + "worksheet", "s.xml")))
+        .Add("xl/s.xml", "<worksheet/>");
+    Package package(zip);
+    EXPECT_EQ(ReadAll(*package.opc.WorkbookStream()), "<workbook/>");
+    EXPECT_EQ(ReadAll(*package.opc.WorksheetStream("rId2")), "<worksheet/>");
+    EXPECT_EQ(package.opc.ContentTypes().OverrideOf("/xl/workbook.xml"), "wb");
+}
+
 TEST(Package, ContentTypesKeepTheBuiltInsFirst) {
     ZipBuilder zip;
     zip.Add("[Content_Types].xml", kTypes)

@@ -251,10 +251,21 @@ TEST(SpreadsheetML, SheetListKeepsOrderStateAndKinds) {
     EXPECT_EQ(loaded.Sheet(3).CellKind(0, 0), xckNone);
 }
 
-TEST(SpreadsheetML, TwoSheetsCannotShareAPart) {
-    WorkbookParts book = OneSheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+// Two entries naming one part: both sheets show its cells, and the part is read once (many
+// entries on one large part cost no more than the part).
+TEST(SpreadsheetML, SheetsNamingOnePartShowItsCells) {
+    WorkbookParts book = OneSheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>");
     book.sheets.push_back({"Again", "", "", "worksheet", "worksheets/sheet1.xml"});
-    EXPECT_EQ(LoadError(book), "Two sheets of the workbook name the part \"xl/worksheets/sheet1.xml\"");
+    book.sheets.push_back({"Third", "", "", "worksheet", "worksheets/sheet1.xml"});
+    Loaded loaded(book);
+    ASSERT_EQ(loaded.document.SheetCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Cell(loaded.Sheet(i), 0, 0), "5:1");
+        EXPECT_EQ(Cell(loaded.Sheet(i), 1, 0), "4:beta");
+    }
+    EXPECT_EQ(loaded.Sheet(1).Name(), u"Again");
+    EXPECT_EQ(&loaded.Cells(1), &loaded.Cells(0));
 }
 
 TEST(SpreadsheetML, SharedStringsKeepTextAndFontRuns) {
@@ -295,7 +306,25 @@ TEST(SpreadsheetML, SharedStringsKeepTextAndFontRuns) {
     EXPECT_EQ(sst.StringAt(3), u"lead x");
     EXPECT_EQ(sst.Runs(3)[0].Pos, 5u);
     EXPECT_EQ(sst.StringAt(4), u"\u6F22\u5B57");                 // phonetic text never joins
-    EXPECT_EQ(sst.StringAt(5), u"A&B \u4E2D _x000D_");           // escapes stay as written
+    EXPECT_EQ(sst.StringAt(5), u"A&B \u4E2D \r");                 // _xHHHH_ escapes decoded
+}
+
+// The _xHHHH_ escapes of shared strings, inline strings and text results, in every place a
+// text is read: the typed text comes back, not the escaped one.
+TEST(SpreadsheetML, TextEscapesAreDecodedWhereverTextIsRead) {
+    WorkbookParts book = OneSheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                                  "<c r=\"C1\" t=\"inlineStr\"><is><t>A_x005F_x0030_B</t></is></c>"
+                                  "<c r=\"D1\" t=\"inlineStr\"><is><r><t>_x0041_</t></r><r><t>_x0042_</t></r></is></c>"
+                                  "<c r=\"E1\" t=\"str\"><f>B1</f><v>x_x000A_y</v></c>"
+                                  "<c r=\"F1\" t=\"str\"><v>_x4E2D_</v></c></row>");
+    book.sharedStrings = SharedStringsXml("<si><t>A_x005F_x0030_B</t></si><si><r><t>_x0031_</t></r><r><rPr><b/></rPr><t>2_x</t></r></si>");
+    Loaded loaded(book);
+    EXPECT_EQ(Cell(loaded.Sheet(), 0, 0), "4:A_x0030_B");
+    EXPECT_EQ(Cell(loaded.Sheet(), 1, 0), "4:12_x");
+    EXPECT_EQ(Cell(loaded.Sheet(), 2, 0), "4:A_x0030_B");
+    EXPECT_EQ(Cell(loaded.Sheet(), 3, 0), "4:AB");
+    EXPECT_EQ(Cell(loaded.Sheet(), 4, 0), "7:x\ny");
+    EXPECT_EQ(Cell(loaded.Sheet(), 5, 0), "4:\xE4\xB8\xAD");
 }
 
 TEST(XmlValues, IsoDatesBecomeSerialNumbers) {
@@ -317,6 +346,34 @@ TEST(XmlValues, IsoDatesBecomeSerialNumbers) {
     double serial;
     for (const char* bad : {"2023-02-29", "2024-13-01", "2024-1-1", "31.01.2024", "2024-01-31T25:00:00", ""})
         EXPECT_FALSE(ParseIsoDateSerial(bad, false, serial)) << bad;
+}
+
+TEST(XmlValues, TextEscapesDecodeWhereTheyAreWhole) {
+    struct Case {
+        std::u16string text, expected;
+    } cases[] = {
+        {u"plain", u"plain"},
+        {u"A_x0030_B", u"A0B"},
+        {u"A_x005F_x0030_B", u"A_x0030_B"},                  // the escaped underscore
+        {u"_x005f__x005F_", u"__"},                          // either case of hex digits
+        {u"_x4e2d__x000D_", u"\u4E2D\r"},
+        {u"_xD83D__xDE00_", u"\U0001F600"},                  // a surrogate pair
+        {u"_xD83D_x", u"_xD83D_x"},                          // an unpaired high surrogate
+        {u"_xDE00_", u"_xDE00_"},                            // a lone low surrogate
+        {u"_xD83D__x0041_", u"_xD83D_A"},
+        {u"_X0041_", u"A"},
+        {u"a_x0000_b", std::u16string(u"a\0b", 3)},
+        {u"_x12G4_ _x123_ _y0041_ x0041_ _x0041", u"_x12G4_ _x123_ _y0041_ x0041_ _x0041"},
+        {u"__x0041__", u"_A_"},
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.text;
+        DecodeXStringEscapes(text);
+        EXPECT_EQ(text, c.expected) << Utf16ToUtf8(c.text);
+    }
+    std::u16string tail = u"_x0041_|_x0041_";
+    DecodeXStringEscapes(tail, 7);
+    EXPECT_EQ(tail, u"_x0041_|A");
 }
 
 TEST(XmlValues, CellReferencesAndNumbers) {
