@@ -209,6 +209,38 @@ TEST_F(ConvertTest, UnreadableWorkbookGoesToStandardError) {
     EXPECT_NE(err.find("\n\n技术信息：File is not a valid ZIP file\n"), std::string::npos) << err;
 }
 
+// --password opens an encrypted workbook; without it, or with a wrong one, the workbook is not
+// read and standard error says which. The password appears in no output.
+TEST_F(ConvertTest, PasswordOpensAnEncryptedWorkbook) {
+    WorkbookScript encrypted = SalesList();
+    encrypted.password = "口令 pw";
+    const std::string xls = dir_.File("加密清单.xls");
+    test::WriteText(xls, "encrypted");
+    struct Case {
+        std::vector<std::string> password;
+        int status;
+        const char* err;   // the start of standard error
+    };
+    const Case cases[] = {
+        {{"--password", "口令 pw"}, 0, ""},
+        {{"--password=口令 pw"}, 0, ""},
+        {{}, 2, "这个Excel工作簿受密码保护，需要输入打开密码才能读取。\n文件："},
+        {{"--password", "guess"}, 2, "打开这个Excel工作簿的密码不正确。\n文件："},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.password));
+        std::vector<std::string> args = {xls, "-o", target_};
+        args.insert(args.end(), c.password.begin(), c.password.end());
+        std::filesystem::remove(test::FsPath(target_));
+        const Result r = Convert(args, encrypted.Readers());
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+        EXPECT_EQ(std::filesystem::exists(test::FsPath(target_)), c.status == 0);
+        EXPECT_EQ((r.out + r.err).find("口令"), std::string::npos);
+    }
+    EXPECT_EQ(Convert({xls, "-o", target_, "--password"}, encrypted.Readers()).status, 64);
+}
+
 TEST_F(ConvertTest, SplitCutsTheListAndStrictRefusesWhatTheWindowWouldAskAbout) {
     // Three lines of 4000.00 without tax: with the limit 一万, two invoices.
     WorkbookScript threeLines;
