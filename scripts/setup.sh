@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the tools need; does nothing when they
 # are all there already. Safe to run again.
-# Usage: scripts/setup.sh [--fuzz] [--desktop] [--windows]
+# Usage: scripts/setup.sh [--fuzz] [--desktop] [--windows] [--fixtures]
 #   --fuzz      clang and its fuzzing runtime
+#   --fixtures  msoffcrypto-tool, which tests/fixtures/make_encrypted.py uses to make and
+#               cross-check the encrypted test workbooks
 #   --desktop   a window manager, input and screenshot tools for tools/try-window.sh and
 #               tools/windows-screenshot.sh
-#   --windows   the MinGW-w64 cross compiler, zlib for it, GoogleTest's sources and Wine: the
+#   --windows   the MinGW-w64 cross compiler, zlib and libgcrypt for it, GoogleTest's sources and Wine: the
 #               Windows package and its tests (scripts/build-windows.sh)
 set -euo pipefail
 
@@ -13,7 +15,7 @@ windows=""
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev
+  zlib1g-dev libgcrypt20-dev
   qt6-base-dev qt6-translations-l10n fonts-wqy-microhei xvfb xauth
   python3-openpyxl python3-xlwt time bc
 )
@@ -21,7 +23,8 @@ for option in "$@"; do
   case "$option" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --desktop) packages+=(openbox xdotool x11-utils imagemagick) ;;
-    --windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine wine64
+    --fixtures) packages+=(python3-msoffcrypto-tool) ;;
+    --windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev libgcrypt-mingw-w64-dev googletest wine wine64
                           locales); windows=1 ;;
     *) echo "setup.sh: unknown option $option" >&2; exit 64 ;;
   esac

@@ -107,6 +107,8 @@ TFilePassForm IdentifyFilePass(std::span<const uint8_t> d) {
     form.Type = LoadU16(d.data());
     if (form.Type == 0) {
         form.Name = "XOR obfuscation";
+        form.Supported = d.size() >= 6;
+        if (!form.Supported) form.Name = "XOR obfuscation with an incomplete header";
         return form;
     }
     if (form.Type != 1) {
@@ -147,7 +149,8 @@ TFilePassForm IdentifyFilePass(std::span<const uint8_t> d) {
 }
 
 std::unique_ptr<TBiffCipher> VerifyPassword(std::span<const uint8_t> d, std::u16string_view password) {
-    if (!IdentifyFilePass(d).Supported) return nullptr;
+    const TFilePassForm form = IdentifyFilePass(d);
+    if (!form.Supported || form.Type != 1) return nullptr;   // XOR obfuscation has its own road
     const uint16_t major = LoadU16(d.data() + 2);
     if (major == 1) {
         const uint8_t* salt = d.data() + 6;

@@ -222,23 +222,33 @@ void TBiffReader::ReadFilePass(const TRecord& r) {
     if (stream_.DecryptionActive()) return;
     const std::vector<uint8_t> data(r.Data, r.Data + r.Length);
     TFilePassForm form;
+    // XOR obfuscation, the only protection before BIFF8, keeps its key and verifier in the
+    // record's first four bytes there and after the type word in BIFF8.
+    size_t xorAt = 0;
     if (version_ >= xvExcel97) {
         form = IdentifyFilePass(data);
+        xorAt = 2;
     } else {
-        form.Name = "XOR obfuscation";   // the only protection before BIFF8
+        form.Name = "XOR obfuscation";
+        form.Supported = data.size() >= 4;
     }
     if (!form.Supported)
         errors_.Error(kErrUnknownEncryption, std::string(kTextUnknownEncryption) + " (" + form.Name + ", not supported)");
+    const bool xorObfuscation = version_ < xvExcel97 || form.Type == 0;
+    auto start = [&](std::u16string_view password) {
+        if (!xorObfuscation) return stream_.StartDecryption(data, password);
+        return stream_.StartXorDeobfuscation(LoadU16(data.data() + xorAt), LoadU16(data.data() + xorAt + 2), password);
+    };
     if (password_.empty()) {
         for (const char16_t* password : kDefaultPasswords) {
-            if (stream_.StartDecryption(data, password)) {
+            if (start(password)) {
                 result_.UsedPassword = password;
                 return;
             }
         }
-        errors_.Error(kErrPasswordMissing, kTextPasswordMissing);
+        errors_.Error(kErrPasswordMissing, std::string(kTextPasswordMissing) + " (" + form.Name + ")");
     }
-    if (!stream_.StartDecryption(data, password_)) errors_.Error(kErrPasswordWrong, kTextPasswordWrong);
+    if (!start(password_)) errors_.Error(kErrPasswordWrong, std::string(kTextPasswordWrong) + " (" + form.Name + ")");
 }
 
 void TBiffReader::ReadXct(const TRecord& r) {

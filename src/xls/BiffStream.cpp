@@ -49,6 +49,8 @@ void TXLSStream::CloseWorkbookStream() {
     continuedRead_ = false;
     continuedPos_ = 0;
     cipher_.reset();
+    xor_.reset();
+    recordLength_ = 0;
     keyBlock_ = -1;
     keyPos_ = 0;
     fast_ = true;
@@ -162,6 +164,7 @@ int TXLSStream::ReadRecordHeaderSlow(uint16_t& id, uint16_t& length) {
     if (got != 4) return static_cast<int>(got);
     id = LoadU16(header);
     length = LoadU16(header + 2);
+    recordLength_ = length;
     // A new record: continued-read mode counts from its data.
     continuedPos_ = 0;
     if (cipher_) SkipKeyStream(start, 4);
@@ -173,7 +176,7 @@ size_t TXLSStream::ReadData(void* buffer, size_t count) {
     if (!continuedRead_) {
         const uint64_t start = static_cast<uint64_t>(StreamPosition());
         const size_t got = ReadRaw(out, count);
-        if (cipher_ && got > 0) Decrypt(out, got, start);
+        if (DecryptionActive() && got > 0) Decrypt(out, got, start);
         return got;
     }
     // Continued-read mode: the data runs on past the 8224 bytes of each record into the next
@@ -188,14 +191,14 @@ size_t TXLSStream::ReadData(void* buffer, size_t count) {
             id = LoadU16(header);
             length = LoadU16(header + 2);
             if (!IsContinuation(id)) throw Exception("CONTINUE record is missing");
-            (void)length;
+            recordLength_ = length;
             if (cipher_) SkipKeyStream(headerAt, 4);
             continuedPos_ = 0;
         }
         const size_t take = std::min(count - done, kBiff8MaxRecordData - continuedPos_);
         const uint64_t start = static_cast<uint64_t>(StreamPosition());
         const size_t got = ReadRaw(out + done, take);
-        if (cipher_ && got > 0) Decrypt(out + done, got, start);
+        if (DecryptionActive() && got > 0) Decrypt(out + done, got, start);
         done += got;
         continuedPos_ += got;
         if (got < take) break;
@@ -292,7 +295,19 @@ void TXLSStream::AlignKeyStream(uint64_t position) {
 
 void TXLSStream::SkipKeyStream(uint64_t offset, uint64_t count) { AlignKeyStream(offset + count); }
 
+bool TXLSStream::StartXorDeobfuscation(uint16_t key, uint16_t verifier, std::u16string_view password) {
+    auto array = VerifyXorPassword(key, verifier, password);
+    if (!array) return false;
+    xor_ = *array;
+    UpdateFast();
+    return true;
+}
+
 void TXLSStream::Decrypt(uint8_t* data, size_t count, uint64_t start) {
+    if (xor_) {
+        XorDeobfuscate(*xor_, data, count, start + recordLength_);
+        return;
+    }
     AlignKeyStream(start);
     while (count > 0) {
         const uint64_t blockEnd = static_cast<uint64_t>(keyBlock_ + 1) * kBiffCipherBlockSize;

@@ -2,13 +2,15 @@
 // The byte source of the BIFF reader: opens an .xls file (a compound document whose "Workbook"
 // or "Book" stream holds the records, or a bare BIFF2-BIFF4 record file), decides which BIFF
 // generation it holds, and hands out record headers and record data in file order, with
-// look-ahead, seeking and, once a password has been accepted, transparent RC4 decryption.
+// look-ahead, seeking and, once a password has been accepted, transparent RC4 decryption or
+// XOR deobfuscation.
 //
 // The file is mapped, not read: record data is handed out as a view into the mapping whenever
 // it lies in one piece and needs no decryption, so reading costs no copy and no allocation.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +18,7 @@
 
 #include "core/Stream.h"
 #include "workbook/Types.h"
+#include "xls/BiffXor.h"
 
 namespace tessaly {
 
@@ -101,13 +104,16 @@ public:
     // on success switches decryption on for the bytes after the current position. Throws for
     // a FILEPASS form that is not supported.
     bool StartDecryption(std::span<const uint8_t> filePass, std::u16string_view password);
-    bool DecryptionActive() const { return cipher_ != nullptr; }
+    // XOR obfuscation: the FILEPASS key and verifier against the password; on success the
+    // record data after the current position is deobfuscated.
+    bool StartXorDeobfuscation(uint16_t key, uint16_t verifier, std::u16string_view password);
+    bool DecryptionActive() const { return cipher_ != nullptr || xor_.has_value(); }
 
 private:
     [[noreturn]] static void ThrowUnexpectedEnd();
     int ReadRecordHeaderSlow(uint16_t& id, uint16_t& length);
     const uint8_t* ViewDataSlow(size_t count);
-    void UpdateFast() { fast_ = !cipher_ && !continuedRead_; }
+    void UpdateFast() { fast_ = !DecryptionActive() && !continuedRead_; }
     TExcelVersion OpenBytes(std::span<const uint8_t> bytes);
     size_t ReadRaw(uint8_t* buffer, size_t count);
     void SetPosition(uint64_t position);
@@ -139,6 +145,10 @@ private:
     std::unique_ptr<TBiffCipher> cipher_;
     int64_t keyBlock_ = -1;       // block whose key is loaded
     uint64_t keyPos_ = 0;         // the stream offset the key stream stands at
+    // XOR obfuscation: the array, and the data length of the record being read, which the
+    // array index of each byte counts from (its stream offset plus that length).
+    std::optional<TXorArray> xor_;
+    uint16_t recordLength_ = 0;
 };
 
 } // namespace tessaly

@@ -80,6 +80,15 @@ bool CorpusEntry::PeerOk(const std::string& peer) const {
 
 bool CorpusEntry::HasNote(const std::string& tag) const { return Notes.find(tag) != std::string::npos; }
 
+std::string CorpusEntry::NotedPassword() const {
+    const std::string key = "password=";
+    const size_t at = Notes.find(key);
+    if (at == std::string::npos) return {};
+    const size_t from = at + key.size();
+    const size_t end = Notes.find(';', from);
+    return Notes.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
 bool CorpusAvailable() { return std::filesystem::exists(std::string(TESSALY_CORPUS_DIR) + "/MANIFEST.tsv"); }
 
 bool CorpusRequired() {

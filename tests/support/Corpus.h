@@ -20,6 +20,8 @@ struct CorpusEntry {
 
     bool PeerOk(const std::string& peer) const;
     bool HasNote(const std::string& tag) const;   // substring match on the feature tags
+    // The password a tag "...password=PW" names (up to the next ';'), empty when none does.
+    std::string NotedPassword() const;
 };
 
 bool CorpusAvailable();

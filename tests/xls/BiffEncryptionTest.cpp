@@ -8,9 +8,12 @@
 
 #include "BiffWriter.h"
 #include "LoadSupport.h"
+#include "core/Exception.h"
+#include "core/Utf.h"
 #include "workbook/WbManager.h"
 #include "xls/BiffReader.h"
 #include "xls/BiffStream.h"
+#include "xls/BiffXor.h"
 
 namespace tessaly {
 namespace {
@@ -23,6 +26,8 @@ using test::Rc4Form;
 
 constexpr const char* kPasswordMissing =
     "E1003: File is encrypted, password missing. If you think the file is unencrypted, try \"CobaltMarigolds\"";
+
+std::string PasswordMissing(const char* form) { return std::string(kPasswordMissing) + " (" + form + ")"; }
 
 // Adds a record of an ignored kind so that the next record starts at `offset`.
 void PadTo(BiffBuilder& s, size_t offset) {
@@ -131,13 +136,16 @@ TEST(BiffEncryption, RefusesWhatItCannotDecrypt) {
         const auto filePass = test::FilePassRecord(u"user password", form);
         cases.push_back({"another password",
                          test::WrapWorkbook(test::EncryptWorkbookStream(Workbook(&filePass), u"user password", form)),
-                         kPasswordMissing});
+                         PasswordMissing(form == Rc4Form::Standard ? "RC4" : "RC4 CryptoAPI")});
     }
     const std::vector<uint8_t> xorPass = {0, 0, 0x34, 0x12, 0x78, 0x56};
+    const std::vector<uint8_t> xorShort = {0, 0, 0x34, 0x12};
     const std::vector<uint8_t> otherType = {2, 0, 1, 0, 1, 0};
     const std::vector<uint8_t> otherVersion = Bytes().U16(1).U16(5).U16(3).Fill(48).Data();
-    cases.push_back({"XOR obfuscation", test::WrapWorkbook(Workbook(&xorPass)),
-                     "E1002: Unknown type of encryption (XOR obfuscation, not supported)"});
+    cases.push_back({"XOR obfuscation with another password", test::WrapWorkbook(Workbook(&xorPass)),
+                     PasswordMissing("XOR obfuscation")});
+    cases.push_back({"XOR obfuscation cut short", test::WrapWorkbook(Workbook(&xorShort)),
+                     "E1002: Unknown type of encryption (XOR obfuscation with an incomplete header, not supported)"});
     cases.push_back({"another type", test::WrapWorkbook(Workbook(&otherType)),
                      "E1002: Unknown type of encryption (encryption type 2, not supported)"});
     cases.push_back({"another RC4 version", test::WrapWorkbook(Workbook(&otherVersion)),
@@ -152,8 +160,8 @@ TEST(BiffEncryption, RefusesWhatItCannotDecrypt) {
     {
         BiffBuilder biff5;
         biff5.Bof(0x0005, 0x0500).Record(0x002F, Bytes().U16(0x1234).U16(0x5678)).Eof();
-        cases.push_back({"BIFF5 protection", test::WriteCompoundFile({{u"Book", biff5.Data()}}).Bytes,
-                         "E1002: Unknown type of encryption (XOR obfuscation, not supported)"});
+        cases.push_back({"BIFF5 protection with another password", test::WriteCompoundFile({{u"Book", biff5.Data()}}).Bytes,
+                         PasswordMissing("XOR obfuscation")});
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,7 +185,62 @@ TEST(BiffEncryption, ReportsTheWorkedExample) {
     BiffBuilder s;
     s.Bof(0x0005).Record(0x002F, test::FilePassRecord(u"not a default")).Eof();
     ASSERT_EQ(s.Data().size(), 20u + 58u + 4u);
-    EXPECT_EQ(LoadError(test::WrapWorkbook(s.Data())), std::string("Error on reading record # 1, 002F Offs: 0000004E\r") + kPasswordMissing);
+    EXPECT_EQ(LoadError(test::WrapWorkbook(s.Data())), "Error on reading record # 1, 002F Offs: 0000004E\r" + PasswordMissing("RC4"));
+}
+
+// XOR obfuscation with the default password and with a user's: the same cells as the plain
+// workbook, in BIFF8 and in BIFF5; a wrong password is said to be wrong.
+TEST(BiffEncryption, ReadsXorObfuscatedWorkbooks) {
+    struct Case {
+        const char16_t* password;
+        const char16_t* given;   // empty: the defaults only
+    };
+    const Case cases[] = {{u"VelvetSweatshop", u""}, {u"password", u"password"}, {u"密码12", u"密码12"},
+                          {u"a much longer password than fifteen", u"a much longer password than fifteen"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.password));
+        const auto filePass = test::XorFilePassRecord(c.password);
+        const auto stream = test::XorObfuscateWorkbookStream(Workbook(&filePass), c.password);
+        TWbManager workbook;
+        TXLSStream xls;
+        xls.OpenWorkbookBytes(test::WrapWorkbook(stream));
+        TBiffReadOptions options;
+        options.Password = c.given;
+        const TXLSReadResult result = ReadBiffWorkbook(workbook, xls, options);
+        EXPECT_EQ(result.UsedPassword, *c.given ? u"" : c.password);
+        const auto document = Load(test::WrapWorkbook(stream), c.given);
+        ExpectWorkbookCells(*document);
+    }
+    {
+        const auto filePass = test::XorFilePassRecord(u"password");
+        const auto file = test::WrapWorkbook(test::XorObfuscateWorkbookStream(Workbook(&filePass), u"password"));
+        TWbManager workbook;
+        TXLSStream xls;
+        xls.OpenWorkbookBytes(file);
+        TBiffReadOptions options;
+        options.Password = u"Password";
+        try {
+            ReadBiffWorkbook(workbook, xls, options);
+            ADD_FAILURE() << "read";
+        } catch (const Exception& e) {
+            EXPECT_THAT(e.what(), testing::EndsWith("\rE1004: File is encrypted, password is wrong. (XOR obfuscation)"));
+            EXPECT_EQ(e.Kind(), TErrorKind::PasswordWrong);
+        }
+    }
+    // BIFF5: the FILEPASS holds key and verifier alone.
+    BiffBuilder biff5;
+    biff5.Bof(0x0005, 0x0500).Record(0x002F, test::XorFilePassRecord(u"pw", false)).Record(0x0085, Bytes().U32(0).U8(0).U8(0).U8(1).Raw("S"));
+    biff5.Eof().Bof(0x0010, 0x0500).Record(0x0203, Bytes().U16(2).U16(3).U16(0).F64(42.5)).Eof();
+    const auto document = Load(test::WriteCompoundFile({{u"Book", test::XorObfuscateWorkbookStream(biff5.Data(), u"pw")}}).Bytes, u"pw");
+    ASSERT_EQ(document->SheetCount(), 1);
+    EXPECT_EQ(document->SheetAt(0).CellNumber(3, 2), 42.5);
+}
+
+// The key and verifier of "password" as Excel wrote them into a real workbook.
+TEST(BiffEncryption, XorKeyAndVerifierMatchExcel) {
+    const TXorPassword password(u"password");
+    EXPECT_EQ(XorKey(password), 0x147A);
+    EXPECT_EQ(XorVerifier(password), 0x83AF);
 }
 
 TEST(BiffEncryption, TakesAPasswordGivenByTheCaller) {
@@ -203,7 +266,7 @@ TEST(BiffEncryption, TakesAPasswordGivenByTheCaller) {
             ReadBiffWorkbook(workbook, stream, options);
             ADD_FAILURE() << "read";
         } catch (const std::exception& e) {
-            EXPECT_THAT(e.what(), testing::EndsWith("\rE1004: File is encrypted, password is wrong."));
+            EXPECT_THAT(e.what(), testing::EndsWith("\rE1004: File is encrypted, password is wrong. (RC4 CryptoAPI)"));
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "xls/BiffMD5.h"
 #include "xls/BiffRC4.h"
 #include "xls/BiffSHA1.h"
+#include "xls/BiffXor.h"
 
 namespace tessaly::test {
 
@@ -424,6 +425,33 @@ std::vector<uint8_t> EncryptWorkbookStream(const std::vector<uint8_t>& stream, s
         if (encrypting && (id & 0xFF) != 0x09)
             for (size_t p = data; p < data + length && p < out.size(); ++p) out[p] ^= keyByte(p);
         if (id == 0x002F) encrypting = true;
+        at = data + length;
+    }
+    return out;
+}
+
+std::vector<uint8_t> XorFilePassRecord(std::u16string_view password, bool biff8) {
+    const TXorPassword bytes(password);
+    Bytes record;
+    if (biff8) record.U16(0);
+    return record.U16(XorKey(bytes)).U16(XorVerifier(bytes)).Data();
+}
+
+std::vector<uint8_t> XorObfuscateWorkbookStream(const std::vector<uint8_t>& stream, std::u16string_view password) {
+    const TXorPassword bytes(password);
+    const TXorArray array = MakeXorArray(bytes, XorKey(bytes));
+    std::vector<uint8_t> out = stream;
+    bool obfuscating = false;
+    size_t at = 0;
+    while (at + 4 <= out.size()) {
+        const unsigned id = out[at] | (out[at + 1] << 8);
+        const size_t length = out[at + 2] | (out[at + 3] << 8);
+        const size_t data = at + 4;
+        // Each byte rotated left by 5 bits, then XOR-ed with the array at (offset + record length).
+        if (obfuscating && (id & 0xFF) != 0x09)
+            for (size_t p = data; p < data + length && p < out.size(); ++p)
+                out[p] = static_cast<uint8_t>(((out[p] << 5) | (out[p] >> 3)) ^ array[(p + length) & 15]);
+        if (id == 0x002F) obfuscating = true;
         at = data + length;
     }
     return out;

@@ -141,4 +141,10 @@ std::vector<uint8_t> FilePassRecord(std::u16string_view password, Rc4Form form =
 std::vector<uint8_t> EncryptWorkbookStream(const std::vector<uint8_t>& stream, std::u16string_view password,
                                            Rc4Form form = Rc4Form::Standard, uint8_t saltSeed = 1);
 
+// XOR obfuscation (method 1): the FILEPASS data for the password (BIFF8 with the type word,
+// BIFF5 without), and a stream whose record data after that FILEPASS, BOF records aside, is
+// obfuscated as spreadsheet programs write it.
+std::vector<uint8_t> XorFilePassRecord(std::u16string_view password, bool biff8 = true);
+std::vector<uint8_t> XorObfuscateWorkbookStream(const std::vector<uint8_t>& stream, std::u16string_view password);
+
 } // namespace tessaly::test

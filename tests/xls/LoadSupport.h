@@ -12,8 +12,9 @@
 
 namespace tessaly::test {
 
-inline std::unique_ptr<TXLSDocument> Load(const std::vector<uint8_t>& file) {
+inline std::unique_ptr<TXLSDocument> Load(const std::vector<uint8_t>& file, std::u16string password = {}) {
     auto document = std::make_unique<TXLSDocument>();
+    document->SetPassword(std::move(password));
     TMemoryStream stream{std::span<const uint8_t>(file)};
     document->LoadWorkbookStream(stream, true);
     return document;

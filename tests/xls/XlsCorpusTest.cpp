@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "Corpus.h"
+#include "core/Exception.h"
 #include "core/Utf.h"
 #include "document/XLSDocument.h"
+#include "workbook/XLSCellWalk.h"
 #include "xls/BiffReader.h"
 #include "xls/BiffStream.h"
 
@@ -30,15 +32,15 @@ const ExpectedFailure kExpectedFailures[] = {
      "a fuzzed file; both reference readers fail on it too"},
     {"poi-b09929433f", "Damaged compound file: the chain of the mini stream points outside the file",
      "a fuzzed file; both reference readers fail on it too"},
-    {"sheetjs-8de0f4be15", "\rE1002: Unknown type of encryption (XOR obfuscation, not supported)",
-     "XOR obfuscation is not supported"},
-    {"sheetjs-8da9156b52", "\rE1003: File is encrypted, password missing. If you think the file is unencrypted, try \"CobaltMarigolds\"",
+    {"sheetjs-8de0f4be15", "\rE1003: File is encrypted, password missing. If you think the file is unencrypted, try \"CobaltMarigolds\" (XOR obfuscation)",
+     "XOR obfuscation with a user password"},
+    {"sheetjs-8da9156b52", "\rE1003: File is encrypted, password missing. If you think the file is unencrypted, try \"CobaltMarigolds\" (RC4)",
      "RC4 with a user password"},
-    {"sheetjs-c73eded09b", "\rE1003: File is encrypted, password missing. If you think the file is unencrypted, try \"CobaltMarigolds\"",
+    {"sheetjs-c73eded09b", "\rE1003: File is encrypted, password missing. If you think the file is unencrypted, try \"CobaltMarigolds\" (RC4 CryptoAPI)",
      "RC4 CryptoAPI (40-bit) with a user password"},
-    {"sheetjs-d2f60f713f", "\rE1003: File is encrypted, password missing. If you think the file is unencrypted, try \"CobaltMarigolds\"",
+    {"sheetjs-d2f60f713f", "\rE1003: File is encrypted, password missing. If you think the file is unencrypted, try \"CobaltMarigolds\" (RC4 CryptoAPI)",
      "RC4 CryptoAPI (128-bit) with a user password"},
-    {"sheetjs-00705e7562", "\rE1003: File is encrypted, password missing. If you think the file is unencrypted, try \"CobaltMarigolds\"",
+    {"sheetjs-00705e7562", "\rE1003: File is encrypted, password missing. If you think the file is unencrypted, try \"CobaltMarigolds\" (RC4 CryptoAPI)",
      "RC4 CryptoAPI (128-bit) with a user password"},
 };
 
@@ -114,27 +116,41 @@ TEST(XlsCorpus, EveryWorkbookReadsAndAgreesOrFailsClearly) {
     EXPECT_GT(agreed, 0);
 }
 
-// The files protected with the user password "password" read with it, in each RC4 form.
+// The files protected with a user password (the notes name it) read with it, in each form, and
+// agree with the reference readers where they read them (neither decrypts XOR obfuscation); a
+// wrong password is refused as wrong.
 TEST(XlsCorpus, UserPasswordWorkbooksReadWithTheirPassword) {
     TESSALY_NEEDS_CORPUS();
-    int read = 0;
+    int read = 0, compared = 0;
     for (const CorpusEntry& entry : test::LoadCorpus("xls")) {
-        if (!entry.HasNote("encrypted-rc4") || !entry.HasNote("-password=password")) continue;
+        const std::string password = entry.NotedPassword();
+        if (password.empty()) continue;
         SCOPED_TRACE(entry.Id);
-        TXLSReaders readers = TXLSReaders::Default();
-        readers.ReadBiffFile = [](TWbManager& workbook, const std::string& fileName, const std::u16string&) {
-            TXLSStream stream;
-            stream.OpenWorkbookFile(fileName);
-            TBiffReadOptions options;
-            options.Password = u"password";
-            return ReadBiffWorkbook(workbook, stream, options);
-        };
-        TXLSDocument document(readers);
+        TXLSDocument document;
+        document.SetPassword(Utf8ToUtf16(password));
         document.LoadWorkbookFile(entry.Path);
-        ExpectAgreement(entry, document);
+        ASSERT_GT(document.SheetCount(), 0);
         ++read;
+        if (entry.PeerOk(entry.PeerA) || entry.PeerOk(entry.PeerB)) {
+            ExpectAgreement(entry, document);
+            ++compared;
+        } else {
+            // No reference: the decrypted records at least give the first sheet its cells.
+            TXLSCellWalker walker(document.SheetAt(0).Data().Cells());
+            int32_t col, row;
+            EXPECT_TRUE(walker.Next(col, row));
+        }
+        TXLSDocument wrong;
+        wrong.SetPassword(Utf8ToUtf16(password + "x"));
+        try {
+            wrong.LoadWorkbookFile(entry.Path);
+            ADD_FAILURE() << "read with a wrong password";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Kind(), TErrorKind::PasswordWrong) << e.what();
+        }
     }
-    EXPECT_EQ(read, 4);
+    EXPECT_EQ(read, 5);
+    EXPECT_EQ(compared, 4);
 }
 
 } // namespace
