@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "core/MappedFile.h"
 #include "core/Stream.h"
 #include "xls/BiffReader.h"
+#include "xls/EncryptedPackage.h"
 #include "xlsx/XLSReadXLSX.h"
 
 namespace tessaly {
@@ -29,11 +31,36 @@ bool StartsWithZipHeader(TStream& stream) {
     return n == 4 && std::memcmp(signature, kLocalHeader, 4) == 0;
 }
 
+constexpr uint8_t kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+bool StartsWithCompoundSignature(TStream& stream) {
+    const int64_t position = stream.Position();
+    uint8_t signature[8] = {};
+    const size_t n = stream.Read(signature, sizeof signature);
+    stream.Seek(position, SeekOrigin::Begin);
+    return n == 8 && std::memcmp(signature, kCompoundSignature, 8) == 0;
+}
+
+bool FileStartsWithCompoundSignature(const std::string& fileName) {
+    try {
+        TFileStream stream(fileName);
+        return StartsWithCompoundSignature(stream);
+    } catch (const std::exception&) {
+        return false;   // the reader chosen by the name reports why the file cannot be read
+    }
+}
+
 } // namespace
 
 TXLSReaders TXLSReaders::Default() {
     TXLSReaders readers;
     readers.ReadXlsx = ReadXlsxWorkbook;
+    readers.DecryptPackage = [](std::span<const uint8_t> file, const std::u16string& password, std::u16string& used) {
+        if (!HoldsEncryptedPackage(file)) return std::vector<uint8_t>();
+        TDecryptedPackage package = tessaly::DecryptPackage(file, password);
+        used = std::move(package.UsedPassword);
+        return std::move(package.Bytes);
+    };
     readers.ReadBiffFile = [](TWbManager& workbook, const std::string& fileName, const std::u16string& password) {
         return ReadBiffWorkbookFile(workbook, fileName, password);
     };
@@ -49,6 +76,11 @@ TXLSDocument::TXLSDocument(TXLSReaders readers) : readers_(std::move(readers)) {
 
 void TXLSDocument::LoadWorkbookFile(const std::string& fileName) {
     filename_ = fileName;
+    // An encrypted Office Open XML workbook is a compound file, whatever its name says.
+    if (readers_.DecryptPackage && FileStartsWithCompoundSignature(fileName)) {
+        const TMappedFile file(fileName);
+        if (LoadEncryptedPackage(file.Bytes())) return;
+    }
     const std::string extension = LowerExtension(fileName);
     if (extension == ".xls" || extension == ".xlm") {
         usedPassword_.clear();
@@ -63,6 +95,20 @@ void TXLSDocument::LoadWorkbookFile(const std::string& fileName) {
 
 void TXLSDocument::LoadWorkbookStream(TStream& stream, bool detect) {
     usedPassword_.clear();
+    if (detect && readers_.DecryptPackage && StartsWithCompoundSignature(stream)) {
+        const int64_t position = stream.Position();
+        std::span<const uint8_t> bytes = stream.Contiguous();
+        std::vector<uint8_t> copy;
+        if (bytes.empty()) {
+            copy.resize(static_cast<size_t>(stream.Size() - position));
+            copy.resize(stream.Read(copy.data(), copy.size()));
+            bytes = copy;
+        } else {
+            bytes = bytes.subspan(static_cast<size_t>(position));
+        }
+        if (LoadEncryptedPackage(bytes)) return;
+        stream.Seek(position, SeekOrigin::Begin);
+    }
     if (!detect || StartsWithZipHeader(stream)) {
         BeginRead(xvExcel2007);
         EndRead(readers_.ReadXlsx(Manager(), stream));
@@ -70,6 +116,18 @@ void TXLSDocument::LoadWorkbookStream(TStream& stream, bool detect) {
         BeginRead(xvExcel97);
         EndRead(readers_.ReadBiffStream(Manager(), stream, password_));
     }
+}
+
+bool TXLSDocument::LoadEncryptedPackage(std::span<const uint8_t> file) {
+    std::u16string used;
+    std::vector<uint8_t> package = readers_.DecryptPackage(file, password_, used);
+    if (package.empty()) return false;
+    TMemoryStream stream(std::move(package));
+    BeginRead(xvExcel2007);
+    TXLSReadResult result = readers_.ReadXlsx(Manager(), stream);
+    result.UsedPassword = used;
+    EndRead(result);
+    return true;
 }
 
 // Every read starts from an empty workbook without sheets: until a read completes, SheetAt(0)

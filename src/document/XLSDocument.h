@@ -2,8 +2,11 @@
 // The workbook component: holds the in-memory workbook and reads a file into it, choosing the
 // reader by the file name's extension and the file's first bytes.
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "workbook/XLSReadResult.h"
 #include "workbook/XLSSheetData.h"
@@ -18,6 +21,10 @@ struct TXLSReaders {
     // The BIFF readers take the password of an encrypted workbook (empty: the defaults only).
     std::function<TXLSReadResult(TWbManager&, const std::string&, const std::u16string&)> ReadBiffFile;
     std::function<TXLSReadResult(TWbManager&, TStream&, const std::u16string&)> ReadBiffStream;
+    // The package of an encrypted Office Open XML workbook (a compound file), decrypted with the
+    // password (empty: the default one), telling the default password when it opened it; empty
+    // when the file holds no encrypted package.
+    std::function<std::vector<uint8_t>(std::span<const uint8_t>, const std::u16string&, std::u16string& used)> DecryptPackage;
 
     static TXLSReaders Default();
 };
@@ -34,8 +41,9 @@ public:
     const std::string& Filename() const { return filename_; }
 
     void LoadWorkbook() { LoadWorkbookFile(filename_); }
-    // A name ending in .xls or .xlm (any case) is read as BIFF; any other file is read as .xlsx
-    // when it starts with a ZIP local header, as BIFF otherwise.
+    // A compound file holding an encrypted package is decrypted and read as .xlsx, whatever its
+    // name. Otherwise a name ending in .xls or .xlm (any case) is read as BIFF; any other file
+    // is read as .xlsx when it starts with a ZIP local header, as BIFF otherwise.
     void LoadWorkbookFile(const std::string& fileName);
     void LoadWorkbookStream(TStream& stream, bool detect);
 
@@ -46,6 +54,7 @@ public:
     void SetPassword(std::u16string password) { password_ = std::move(password); }
 
 private:
+    bool LoadEncryptedPackage(std::span<const uint8_t> file);
     void BeginRead(TExcelVersion version);
     void EndRead(const TXLSReadResult& result);
 
