@@ -119,11 +119,11 @@ void TXLSDocument::LoadWorkbookStream(TStream& stream, bool detect) {
 }
 
 bool TXLSDocument::LoadEncryptedPackage(std::span<const uint8_t> file) {
+    BeginRead(xvExcel2007);   // a failed decryption leaves no sheet behind either
     std::u16string used;
     std::vector<uint8_t> package = readers_.DecryptPackage(file, password_, used);
     if (package.empty()) return false;
     TMemoryStream stream(std::move(package));
-    BeginRead(xvExcel2007);
     TXLSReadResult result = readers_.ReadXlsx(Manager(), stream);
     result.UsedPassword = used;
     EndRead(result);
