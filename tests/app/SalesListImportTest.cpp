@@ -386,6 +386,20 @@ TEST_F(ImportTest, AsksForThePasswordOfAnEncryptedWorkbook) {
     EXPECT_EQ(form_->Lines.RecordCount(), 3);
 }
 
+// The real readers on an encrypted workbook: a wrong password is said to be wrong, the right
+// one imports its lines.
+TEST_F(ImportTest, AnEncryptedWorkbookOpensAfterAWrongPassword) {
+    form_ = std::make_unique<TmainForm>(ui_, "", TXLSReaders::Default());
+    form_->FormCreate();
+    ui_.files.push_back(std::string(TESSALY_SOURCE_DIR) + "/tests/fixtures/encrypted/agile-sha1.xlsx");
+    ui_.passwords = {"Sha1 pw", "sha1 pw"};
+    form_->Run(&TmainForm::Btn_importClick);
+    EXPECT_EQ(ui_.passwordPrompts, (std::vector<std::string>{"此工作簿受密码保护，请输入打开密码：",
+                                                             "密码不正确\r\n此工作簿受密码保护，请输入打开密码："}));
+    EXPECT_EQ(form_->Lines.RecordCount(), 2);
+    EXPECT_EQ(Cell(0, liName), "办公椅");
+}
+
 TEST_F(ImportTest, DialogProposalAndCancel) {
     form_ = std::make_unique<TmainForm>(ui_, "", ThreeLines().Readers());
     form_->FormCreate();

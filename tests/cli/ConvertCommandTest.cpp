@@ -377,6 +377,21 @@ TEST_F(ConvertTest, UsageErrors) {
     EXPECT_NE(help.out.find("64"), std::string::npos);
 }
 
+// tessaly-cli itself on an encrypted workbook: dump and convert take --password; without it
+// the workbook is not read and standard error says a password is needed.
+TEST_F(ConvertTest, TheProgramOpensEncryptedWorkbooksWithAPassword) {
+    const std::string fixture = std::string(TESSALY_SOURCE_DIR) + "/tests/fixtures/encrypted/agile-sha1.xlsx";
+    const std::string out = dir_.File("out.txt");
+    const std::string err = dir_.File("err.txt");
+    EXPECT_EQ(RunProgram({"dump", fixture, "--password", "sha1 pw"}, out, err), 0) << ReadText(err);
+    EXPECT_NE(ReadText(out).find("\"text\":\"办公椅\""), std::string::npos) << ReadText(out);
+    EXPECT_EQ(RunProgram({"dump", fixture}, out, err), 2);
+    EXPECT_NE(ReadText(err).find("a password is needed"), std::string::npos) << ReadText(err);
+    EXPECT_EQ(RunProgram({"convert", fixture, "-o", target_, "--password", "wrong"}, out, err), 2);
+    EXPECT_EQ(ReadText(err).rfind("打开这个Excel工作簿的密码不正确。\n", 0), 0u) << ReadText(err);
+    EXPECT_EQ(ReadText(err).find("wrong"), std::string::npos);   // the password is not repeated
+}
+
 TEST_F(ConvertTest, TheProgramReportsThroughItsExitStatus) {
     const std::string out = dir_.File("out.txt");
     const std::string err = dir_.File("err.txt");
