@@ -9,6 +9,8 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QTimer>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -390,6 +392,30 @@ TEST_F(MainWindowTest, QtSpeaksChineseAndAppendsNothingToTitles) {
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
     QCoreApplication::setApplicationName(QStringLiteral("Tessaly"));
     EXPECT_EQ(window_->windowTitle(), QStringLiteral("Tessaly（金税盘版） V1.1.9.0"));
+}
+
+// The password question: a masked input with the prompt; OK hands the password back, Cancel
+// says cancelled.
+TEST_F(MainWindowTest, ThePasswordDialogMasksTheInput) {
+    gui::QtFormUi ui(window_.get(), nullptr);
+    for (bool accept : {true, false}) {
+        QString label;
+        QLineEdit::EchoMode echo = QLineEdit::Normal;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            label = dialog->labelText();
+            echo = dialog->textEchoMode();
+            dialog->setTextValue(QStringLiteral("口令 pw"));
+            accept ? dialog->accept() : dialog->reject();
+        });
+        std::string password = "unchanged";
+        const TPasswordAnswer answer = ui.AskPassword("密码不正确\r\n此工作簿受密码保护，请输入打开密码：", password);
+        EXPECT_EQ(label, QStringLiteral("密码不正确\n此工作簿受密码保护，请输入打开密码："));
+        EXPECT_EQ(echo, QLineEdit::Password);
+        EXPECT_EQ(answer, accept ? TPasswordAnswer::Entered : TPasswordAnswer::Cancelled);
+        EXPECT_EQ(password, accept ? "口令 pw" : "unchanged");
+    }
 }
 
 TEST_F(MainWindowTest, AtHighScalingOnASmallScreenEveryButtonIsInside) {

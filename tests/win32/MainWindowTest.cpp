@@ -286,3 +286,39 @@ TEST(Win32FormUi, FiltersAndDefaultExtensionsAsTheCommonDialogsTakeThem) {
     EXPECT_EQ(DialogDefaultExtension("*.xls;*.xlsx"), L"xls");
     EXPECT_EQ(DialogDefaultExtension(""), L"");
 }
+
+namespace {
+
+// Answers the password dialog once it is up: notes its edit field's style and the prompt,
+// types a password and presses OK (or Cancel).
+struct PasswordAnswerer {
+    static inline bool accept = true;
+    static inline LONG_PTR editStyle = 0;
+    static inline std::string prompt;
+    static void CALLBACK Answer(HWND, UINT, UINT_PTR timer, DWORD) {
+        HWND dialog = ::FindWindowW(L"#32770", L"Tessaly");
+        if (!dialog) return;
+        ::KillTimer(nullptr, timer);
+        editStyle = ::GetWindowLongPtrW(::GetDlgItem(dialog, 101), GWL_STYLE);
+        prompt = Text(::GetDlgItem(dialog, 100));
+        ::SetDlgItemTextW(dialog, 101, L"口令 pw");
+        ::SendMessageW(dialog, WM_COMMAND, accept ? IDOK : IDCANCEL, 0);
+    }
+};
+
+} // namespace
+
+TEST_F(NativeWindowTest, ThePasswordDialogMasksTheInput) {
+    Win32FormUi ui(window_->Handle(), nullptr);
+    for (bool accept : {true, false}) {
+        PasswordAnswerer::accept = accept;
+        PasswordAnswerer::editStyle = 0;
+        ::SetTimer(nullptr, 0, 50, PasswordAnswerer::Answer);
+        std::string password = "unchanged";
+        const TPasswordAnswer answer = ui.AskPassword("此工作簿受密码保护，请输入打开密码：", password);
+        EXPECT_TRUE(PasswordAnswerer::editStyle & ES_PASSWORD);
+        EXPECT_EQ(PasswordAnswerer::prompt, "此工作簿受密码保护，请输入打开密码：");
+        EXPECT_EQ(answer, accept ? TPasswordAnswer::Entered : TPasswordAnswer::Cancelled);
+        EXPECT_EQ(password, accept ? "口令 pw" : "unchanged");
+    }
+}
