@@ -20,8 +20,9 @@ fi
 rm -rf "$package"
 cmake --install "$build" --prefix "$package" --strip >/dev/null
 
-# Both programs may import nothing but libraries every Windows has.
-system_dlls='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|advapi32|ole32|oleaut32|version|msvcrt|shlwapi|uxtheme)\.dll$'
+# Both programs may import nothing but libraries every Windows has (ws2_32: Windows Sockets, which
+# the statically linked libgcrypt's error library refers to).
+system_dlls='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|advapi32|ole32|oleaut32|version|msvcrt|shlwapi|uxtheme|ws2_32)\.dll$'
 for exe in tessaly.exe tessaly-cli.exe; do
   imports=$(x86_64-w64-mingw32-objdump -p "$package/$exe" | sed -n 's/^\s*DLL Name: //p')
   foreign=$(echo "$imports" | grep -viE "$system_dlls" || true)

@@ -381,15 +381,16 @@ TEST_F(ConvertTest, UsageErrors) {
 // the workbook is not read and standard error says a password is needed.
 TEST_F(ConvertTest, TheProgramOpensEncryptedWorkbooksWithAPassword) {
     const std::string fixture = std::string(TESSALY_SOURCE_DIR) + "/tests/fixtures/encrypted/agile-sha1.xlsx";
-    const std::string out = dir_.File("out.txt");
-    const std::string err = dir_.File("err.txt");
-    EXPECT_EQ(RunProgram({"dump", fixture, "--password", "sha1 pw"}, out, err), 0) << ReadText(err);
-    EXPECT_NE(ReadText(out).find("\"text\":\"办公椅\""), std::string::npos) << ReadText(out);
-    EXPECT_EQ(RunProgram({"dump", fixture}, out, err), 2);
-    EXPECT_NE(ReadText(err).find("a password is needed"), std::string::npos) << ReadText(err);
-    EXPECT_EQ(RunProgram({"convert", fixture, "-o", target_, "--password", "wrong"}, out, err), 2);
-    EXPECT_EQ(ReadText(err).rfind("打开这个Excel工作簿的密码不正确。\n", 0), 0u) << ReadText(err);
-    EXPECT_EQ(ReadText(err).find("wrong"), std::string::npos);   // the password is not repeated
+    // Files of their own for each run: Wine may still hold the last run's for a moment.
+    const auto out = [this](int run) { return dir_.File("out" + std::to_string(run) + ".txt"); };
+    const auto err = [this](int run) { return dir_.File("err" + std::to_string(run) + ".txt"); };
+    EXPECT_EQ(RunProgram({"dump", fixture, "--password", "sha1 pw"}, out(1), err(1)), 0) << ReadText(err(1));
+    EXPECT_NE(ReadText(out(1)).find("\"text\":\"办公椅\""), std::string::npos) << ReadText(out(1));
+    EXPECT_EQ(RunProgram({"dump", fixture}, out(2), err(2)), 2);
+    EXPECT_NE(ReadText(err(2)).find("a password is needed"), std::string::npos) << ReadText(err(2));
+    EXPECT_EQ(RunProgram({"convert", fixture, "-o", target_, "--password", "wrong"}, out(3), err(3)), 2);
+    EXPECT_EQ(ReadText(err(3)).rfind("打开这个Excel工作簿的密码不正确。\n", 0), 0u) << ReadText(err(3));
+    EXPECT_EQ(ReadText(err(3)).find("wrong"), std::string::npos);   // the password is not repeated
 }
 
 TEST_F(ConvertTest, TheProgramReportsThroughItsExitStatus) {
