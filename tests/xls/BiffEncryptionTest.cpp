@@ -201,9 +201,10 @@ TEST(BiffEncryption, ReadsXorObfuscatedWorkbooks) {
         SCOPED_TRACE(Utf16ToUtf8(c.password));
         const auto filePass = test::XorFilePassRecord(c.password);
         const auto stream = test::XorObfuscateWorkbookStream(Workbook(&filePass), c.password);
+        const auto file = test::WrapWorkbook(stream);   // the stream reads it in place
         TWbManager workbook;
         TXLSStream xls;
-        xls.OpenWorkbookBytes(test::WrapWorkbook(stream));
+        xls.OpenWorkbookBytes(file);
         TBiffReadOptions options;
         options.Password = c.given;
         const TXLSReadResult result = ReadBiffWorkbook(workbook, xls, options);
