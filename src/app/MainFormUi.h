@@ -1,7 +1,8 @@
 #pragma once
 // What the main window's logic asks of a user interface: file dialogs, message boxes, the
-// password of an encrypted workbook, the default error display and closing the window. The Qt window implements it with real dialogs,
-// tessaly-cli without any user, tests with a script.
+// password of an encrypted workbook, the default error display and closing the window. The Qt
+// and the native window implement it with real dialogs, tessaly-cli without any user, tests with
+// a script.
 
 #include <string>
 
