@@ -16,16 +16,17 @@ constexpr size_t kTaxCodeLength = 19;
 
 // The classification code: trimmed, then padded with "0" or cut to 19 characters.
 std::string TaxCodeText(const TLineValue& value) {
-    const std::u16string text = Utf8ToUtf16(TrimText(value.ToText()));
-    std::u16string result;   // counted in characters: a surrogate pair is one
+    const std::string text = TrimText(value.ToText());
+    std::string result;   // counted in characters (an invalid sequence is one U+FFFD)
     size_t characters = 0;
-    for (size_t i = 0; i < text.size() && characters < kTaxCodeLength; ++i) {
-        result.push_back(text[i]);
-        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) result.push_back(text[++i]);
-        ++characters;
+    for (size_t i = 0; i < text.size() && characters < kTaxCodeLength; ++characters) {
+        const size_t start = i;
+        const char32_t c = NextUtf8Character(text, i);
+        if (c == 0xFFFD) AppendUtf8(c, result);
+        else result.append(text, start, i - start);
     }
-    result.append(kTaxCodeLength - characters, u'0');
-    return Utf16ToUtf8(result);
+    result.append(kTaxCodeLength - characters, '0');
+    return result;
 }
 
 std::string ControlCharacterInField(const char* field) {

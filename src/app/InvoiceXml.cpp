@@ -1,5 +1,7 @@
 #include "app/InvoiceXml.h"
 
+#include <string>
+
 #include "core/Utf.h"
 #include "platform/CodePage.h"
 
@@ -7,64 +9,68 @@ namespace tessaly {
 
 namespace {
 
-constexpr const char* kLineEnd = "\r\n";
+constexpr std::string_view kLineEnd = "\r\n";
 
 bool IsXmlChar(char32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// Calls `visit` with each character of the UTF-8 text (invalid bytes as U+FFFD).
-template <typename Visit>
-void ForEachCharacter(std::string_view utf8, Visit visit) {
-    const std::u16string text = Utf8ToUtf16(utf8);
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+// Appends the text escaped, still in UTF-8 (an invalid sequence as U+FFFD).
+void AppendEscaped(std::string_view utf8, std::string& out) {
+    for (size_t i = 0; i < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80) {
             ++i;
+            switch (byte) {
+                case '&': out += "&amp;"; break;
+                case '<': out += "&lt;"; break;
+                case '>': out += "&gt;"; break;
+                case '\r': out += "&#13;"; break;   // a raw CR would be read back as LF
+                default: out.push_back(static_cast<char>(byte)); break;
+            }
+            continue;
         }
-        visit(c);
+        const size_t start = i;
+        const char32_t c = NextUtf8Character(utf8, i);
+        if (c == 0xFFFD) AppendUtf8(c, out);
+        else out.append(utf8, start, i - start);
     }
 }
 
-void AppendEscaped(std::string_view utf8, std::string& out) {
-    ForEachCharacter(utf8, [&](char32_t c) {
-        switch (c) {
-            case '&': out += "&amp;"; return;
-            case '<': out += "&lt;"; return;
-            case '>': out += "&gt;"; return;
-            case '\r': out += "&#13;"; return;   // a raw CR would be read back as LF
-            default: break;
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (!platform::EncodeCharacter(platform::kCodePageGbk, c, out)) {
-            out += "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
-        }
-    });
+// What stands in the file for a character GBK cannot hold.
+void CharacterReference(char32_t c, std::string& out) {
+    out += "&#";
+    out += std::to_string(static_cast<unsigned long>(c));
+    out.push_back(';');
 }
 
 } // namespace
 
 bool IsXmlText(std::string_view utf8) {
-    bool ok = true;
-    ForEachCharacter(utf8, [&](char32_t c) { ok = ok && IsXmlChar(c); });
-    return ok;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte >= 0x20 && byte < 0x80) {
+            ++i;
+            continue;
+        }
+        if (!IsXmlChar(NextUtf8Character(utf8, i))) return false;
+    }
+    return true;
 }
 
-TInvoiceXmlWriter::TInvoiceXmlWriter() { out_ = "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n"; }
+TInvoiceXmlWriter::TInvoiceXmlWriter() { text_ = "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n"; }
 
-void TInvoiceXmlWriter::Indent() { out_.append(2 * open_.size(), ' '); }
+void TInvoiceXmlWriter::Indent() { text_.append(2 * open_.size(), ' '); }
 
 void TInvoiceXmlWriter::FlushPendingStart() {
     if (!pendingStart_) return;
     pendingStart_ = false;
-    const std::string name = open_.back();
-    open_.pop_back();
-    Indent();
-    out_ += "<" + name + ">" + kLineEnd;
-    open_.push_back(name);
+    text_.append(2 * (open_.size() - 1), ' ');
+    text_ += '<';
+    text_ += open_.back();
+    text_ += '>';
+    text_ += kLineEnd;
 }
 
 void TInvoiceXmlWriter::Open(std::string_view name) {
@@ -75,30 +81,56 @@ void TInvoiceXmlWriter::Open(std::string_view name) {
 
 void TInvoiceXmlWriter::Close() {
     if (open_.empty()) return;
-    const std::string name = open_.back();
+    const std::string name = std::move(open_.back());
     open_.pop_back();
     Indent();
     if (pendingStart_) {
         pendingStart_ = false;
-        out_ += "<" + name + "></" + name + ">" + kLineEnd;
+        text_ += '<';
+        text_ += name;
+        text_ += "></";
     } else {
-        out_ += "</" + name + ">" + kLineEnd;
+        text_ += "</";
     }
+    text_ += name;
+    text_ += '>';
+    text_ += kLineEnd;
+    EncodeWhenFull();
 }
 
 bool TInvoiceXmlWriter::AddTextChild(std::string_view name, std::string_view utf8) {
     if (!IsXmlText(utf8)) return false;
     FlushPendingStart();
     Indent();
-    out_ += "<";
-    out_ += name;
-    out_ += ">";
-    AppendEscaped(utf8, out_);
-    out_ += "</";
-    out_ += name;
-    out_ += ">";
-    out_ += kLineEnd;
+    text_ += '<';
+    text_ += name;
+    text_ += '>';
+    AppendEscaped(utf8, text_);
+    text_ += "</";
+    text_ += name;
+    text_ += '>';
+    text_ += kLineEnd;
+    EncodeWhenFull();
     return true;
+}
+
+void TInvoiceXmlWriter::Encode() {
+    platform::EncodeUtf8Text(platform::kCodePageGbk, text_, out_, CharacterReference);
+    text_.clear();
+}
+
+void TInvoiceXmlWriter::EncodeWhenFull() {
+    if (text_.size() >= kEncodeChunk) Encode();
+}
+
+const std::string& TInvoiceXmlWriter::Bytes() {
+    Encode();
+    return out_;
+}
+
+std::string TInvoiceXmlWriter::TakeBytes() {
+    Encode();
+    return std::move(out_);
 }
 
 } // namespace tessaly

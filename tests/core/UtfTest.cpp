@@ -19,3 +19,13 @@ TEST(Utf, InvalidInputBecomesReplacementCharacters) {
     EXPECT_FALSE(IsValidUtf8("\xC0\x80"));
     EXPECT_TRUE(IsValidUtf8("中文"));
 }
+
+// Walking a text character by character sees what Utf8ToUtf16 makes of it.
+TEST(Utf, NextCharacterWalksAsTheConversionDoes) {
+    const std::string texts[] = {"a\xFF" "b", "a\xE4\xB8", "\xED\xA0\x80", "中文😀", "\xC0\x80x", "\xF4\x90\x80\x80"};
+    for (const std::string& text : texts) {
+        std::string walked;
+        for (size_t i = 0; i < text.size();) tessaly::AppendUtf8(tessaly::NextUtf8Character(text, i), walked);
+        EXPECT_EQ(walked, Utf16ToUtf8(Utf8ToUtf16(text))) << text;
+    }
+}
