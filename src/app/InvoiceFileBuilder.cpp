@@ -56,6 +56,8 @@ public:
         xml_.Open("Fpxx");
         xml_.AddTextChild("Zsl", std::to_string(parts.size()));
         xml_.Open("Fpsj");
+        for (const TInvoicePart& part : parts)
+            if (part.End > part.First) lineCount_ += static_cast<size_t>(part.End - part.First);
         for (size_t n = 0; n < parts.size() && refusal_.empty(); ++n) Invoice(n + 1, fields, parts[n]);
         if (!refusal_.empty()) return {{}, refusal_};
         xml_.Close();   // Fpsj
@@ -106,6 +108,9 @@ private:
     }
 
     void Line(int i, int xh) {
+        // After the first lines the file's size is foreseeable: room for it with a margin.
+        if (++linesWritten_ == kLinesForeseeing && lineCount_ > 2 * kLinesForeseeing)
+            xml_.Reserve(xml_.Size() / kLinesForeseeing * lineCount_ / 100 * 115);
         const auto text = [&](int item) { return lines_.Value(i, item).ToText(); };
         xml_.Open("Sph");
         xml_.AddTextChild("Xh", std::to_string(xh));
@@ -143,8 +148,12 @@ private:
 
     const TLineTable& lines_;
     const bool taxInclusive_;
+    static constexpr size_t kLinesForeseeing = 1000;
+
     TInvoiceXmlWriter xml_;
     std::string refusal_;
+    size_t lineCount_ = 0;      // of every part
+    size_t linesWritten_ = 0;
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/InvoiceXml.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/Utf.h"
@@ -14,6 +16,45 @@ constexpr std::string_view kLineEnd = "\r\n";
 bool IsXmlChar(char32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
            (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Whether the eight bytes are all printable ASCII (0x20 to 0x7F).
+bool IsPrintableAscii(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    return ((word & kHigh) | ((word - kOnes * 0x20) & ~word & kHigh)) == 0;
+}
+
+// Where the first byte that is not printable ASCII lies (or the end).
+size_t PrintableAsciiRun(std::string_view text, size_t i) {
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (!IsPrintableAscii(word)) break;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x20 && static_cast<unsigned char>(text[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+bool NeedsEscape(char c) { return c == '&' || c == '<' || c == '>' || c == '\r'; }
+
+// Appends valid UTF-8 text escaped.
+void AppendEscapedValid(std::string_view utf8, std::string& out) {
+    size_t run = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (!NeedsEscape(c)) continue;
+        out.append(utf8, run, i - run);
+        run = i + 1;
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += "&#13;"; break;   // a raw CR would be read back as LF
+        }
+    }
+    out.append(utf8, run, utf8.size() - run);
 }
 
 // Appends the text escaped, still in UTF-8 (an invalid sequence as U+FFFD).
@@ -47,16 +88,25 @@ void CharacterReference(char32_t c, std::string& out) {
 
 } // namespace
 
-bool IsXmlText(std::string_view utf8) {
-    for (size_t i = 0; i < utf8.size();) {
-        const auto byte = static_cast<unsigned char>(utf8[i]);
-        if (byte >= 0x20 && byte < 0x80) {
-            ++i;
-            continue;
-        }
-        if (!IsXmlChar(NextUtf8Character(utf8, i))) return false;
+namespace {
+
+// Whether XML can carry the text, and whether it is valid UTF-8 as well.
+bool CheckText(std::string_view utf8, bool& valid) {
+    valid = true;
+    for (size_t i = PrintableAsciiRun(utf8, 0); i < utf8.size(); i = PrintableAsciiRun(utf8, i)) {
+        const size_t start = i;
+        const char32_t c = NextUtf8Character(utf8, i);
+        if (!IsXmlChar(c)) return false;
+        if (c == 0xFFFD && !(i - start == 3 && utf8.compare(start, 3, "\xEF\xBF\xBD") == 0)) valid = false;
     }
     return true;
+}
+
+} // namespace
+
+bool IsXmlText(std::string_view utf8) {
+    bool valid = true;
+    return CheckText(utf8, valid);
 }
 
 TInvoiceXmlWriter::TInvoiceXmlWriter() { text_ = "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n"; }
@@ -99,13 +149,15 @@ void TInvoiceXmlWriter::Close() {
 }
 
 bool TInvoiceXmlWriter::AddTextChild(std::string_view name, std::string_view utf8) {
-    if (!IsXmlText(utf8)) return false;
+    bool valid = true;
+    if (!CheckText(utf8, valid)) return false;
     FlushPendingStart();
     Indent();
     text_ += '<';
     text_ += name;
     text_ += '>';
-    AppendEscaped(utf8, text_);
+    if (valid) AppendEscapedValid(utf8, text_);
+    else AppendEscaped(utf8, text_);
     text_ += "</";
     text_ += name;
     text_ += '>';

@@ -28,6 +28,12 @@ public:
     // nothing written, when the text holds a character XML cannot carry.
     bool AddTextChild(std::string_view name, std::string_view utf8);
 
+    // Bytes written so far (in UTF-8 where not yet encoded).
+    size_t Size() const { return out_.size() + text_.size(); }
+    // Makes room for a file of about this many bytes at once: a large file then never holds its
+    // old and its grown buffer together.
+    void Reserve(size_t bytes) { out_.reserve(bytes); }
+
     // The file's bytes; every element must be closed.
     const std::string& Bytes();
     // The same, handed over without a copy; the writer is empty afterwards.

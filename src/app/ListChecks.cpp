@@ -40,7 +40,7 @@ bool IsVatRate(long double rate) {
 
 // The text of a cell of a text column (a number that reached it as its general text).
 std::string TextOf(const TLineValue& value) {
-    return value.Kind() == TLineValueKind::Text ? value.AsTextValue() : value.ToText();
+    return value.Kind() == TLineValueKind::Text ? std::string(value.AsTextValue()) : value.ToText();
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -145,6 +147,10 @@ bool SystemEncodeUtf8(unsigned codePage, std::string_view utf8, std::string& out
     // only the runs between go through iconv, whose per-byte cost is high.
     for (size_t i = 0; i < utf8.size();) {
         size_t j = i;
+        for (uint64_t word; j + 8 <= utf8.size(); j += 8) {   // eight bytes at a time
+            std::memcpy(&word, utf8.data() + j, 8);
+            if (word & 0x8080808080808080ull) break;
+        }
         while (j < utf8.size() && static_cast<unsigned char>(utf8[j]) < 0x80) ++j;
         out.append(utf8, i, j - i);
         i = j;
