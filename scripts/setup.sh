@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the tools need; does nothing when they
 # are all there already. Safe to run again.
-# Usage: scripts/setup.sh [--fuzz] [--desktop] [--windows]
+# Usage: scripts/setup.sh [--fuzz] [--bench] [--desktop] [--windows]
 #   --fuzz      clang and its fuzzing runtime
+#   --bench     FreeXL (the .xls reader the benchmarks compare with) and valgrind (instruction counts)
 #   --desktop   a window manager, input and screenshot tools for tools/try-window.sh and
 #               tools/windows-screenshot.sh
 #   --windows   the MinGW-w64 cross compiler, zlib for it, GoogleTest's sources and Wine: the
@@ -20,6 +21,7 @@ packages=(
 for option in "$@"; do
   case "$option" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    --bench) packages+=(libfreexl-dev valgrind) ;;
     --desktop) packages+=(openbox xdotool x11-utils imagemagick) ;;
     --windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine wine64
                           locales); windows=1 ;;

@@ -82,9 +82,12 @@ std::string CurrencyToText(TCurrency value) {
     text += std::to_string(magnitude / 10000);
     unsigned fraction = static_cast<unsigned>(magnitude % 10000);
     if (fraction != 0) {
-        std::string decimals = Format("%04u", fraction);
-        while (decimals.back() == '0') decimals.pop_back();
-        text += "." + decimals;
+        char decimals[4];
+        for (int i = 3; i >= 0; --i, fraction /= 10) decimals[i] = static_cast<char>('0' + fraction % 10);
+        size_t count = 4;
+        while (decimals[count - 1] == '0') --count;
+        text.push_back('.');
+        text.append(decimals, count);
     }
     return text;
 }

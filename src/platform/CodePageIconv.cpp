@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/Utf.h"
 #include "platform/SystemCodePage.h"
@@ -32,7 +33,7 @@ std::string IconvName(unsigned codePage) {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
-enum class TDirection { Decode, EncodeUtf32, EncodeUtf8 };
+enum class TDirection { Decode, EncodeUtf32 };
 
 // One cached iconv descriptor per code page and direction; kNoConverter when unknown. The
 // descriptors are closed when the thread ends.
@@ -49,9 +50,8 @@ iconv_t Converter(unsigned codePage, TDirection direction) {
     auto it = cache.converters.find(key);
     if (it != cache.converters.end()) return it->second;
     const std::string name = IconvName(codePage);
-    iconv_t cd = direction == TDirection::Decode        ? iconv_open("UTF-16LE", name.c_str())
-                 : direction == TDirection::EncodeUtf32 ? iconv_open(name.c_str(), "UTF-32LE")
-                                                        : iconv_open(name.c_str(), "UTF-8");
+    iconv_t cd = direction == TDirection::Decode ? iconv_open("UTF-16LE", name.c_str())
+                                                 : iconv_open(name.c_str(), "UTF-32LE");
     cache.converters.emplace(key, cd);
     return cd;
 }
@@ -106,57 +106,68 @@ bool SystemEncodeCharacter(unsigned codePage, char32_t character, std::string& o
 
 namespace {
 
-// Encodes a run of non-ASCII UTF-8 text with iconv, handing what the code page cannot hold (or
-// an invalid sequence, as U+FFFD) to `unencodable`.
-void EncodeRun(iconv_t cd, std::string_view run, std::string& out, void (*unencodable)(char32_t, std::string&)) {
-    char* in = const_cast<char*>(run.data());
-    size_t inLeft = run.size();
-    size_t at = out.size();
-    out.resize(at + inLeft + 16);
-    while (inLeft > 0) {
-        char* outPtr = out.data() + at;
-        size_t outLeft = out.size() - at;
-        const size_t result = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        at = out.size() - outLeft;
-        if (result != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) {
-            out.resize(out.size() + inLeft + 16);
-            continue;
+// What each character of the Basic Multilingual Plane encodes to in one code page, asked of
+// iconv the first time the character is met: a file of a hundred thousand lines holds a few
+// hundred different characters, and iconv's cost per call is far above a table's.
+class TEncodeTable {
+public:
+    static constexpr uint32_t kUnknown = 0xFFFFFFFF;
+    static constexpr uint32_t kLong = 0xFFFFFFFE;   // more than 3 bytes: asked every time
+
+    explicit TEncodeTable(unsigned codePage) : codePage_(codePage), entries_(0x10000, kUnknown) {}
+
+    // Appends the character's bytes; false when the code page cannot hold it.
+    bool Append(char32_t c, std::string& out) {
+        if (c >= 0x10000) return SystemEncodeCharacter(codePage_, c, out);
+        uint32_t& entry = entries_[c];
+        if (entry == kUnknown) {
+            std::string bytes;
+            if (!SystemEncodeCharacter(codePage_, c, bytes)) entry = 0;
+            else if (bytes.size() > 3) entry = kLong;
+            else entry = Pack(bytes);
         }
-        size_t length = 0;
-        const char32_t c = NextUtf8Character(std::string_view(in, inLeft), length);
-        out.resize(at);
-        unencodable(c, out);
-        at = out.size();
-        out.resize(at + inLeft + 16);
-        in += length;
-        inLeft -= length;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (entry == kLong) return SystemEncodeCharacter(codePage_, c, out);
+        const uint32_t length = entry >> 24;
+        for (uint32_t k = 0; k < length; ++k) out.push_back(static_cast<char>(entry >> (8 * k)));
+        return length > 0;
     }
-    out.resize(at);
+
+private:
+    static uint32_t Pack(const std::string& bytes) {   // length in the top byte, bytes below
+        uint32_t entry = static_cast<uint32_t>(bytes.size()) << 24;
+        for (size_t k = 0; k < bytes.size(); ++k) entry |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[k])) << (8 * k);
+        return entry;
+    }
+
+    unsigned codePage_;
+    std::vector<uint32_t> entries_;
+};
+
+TEncodeTable& EncodeTable(unsigned codePage) {
+    thread_local std::map<unsigned, TEncodeTable> tables;
+    return tables.try_emplace(codePage, codePage).first->second;
 }
 
 } // namespace
 
 bool SystemEncodeUtf8(unsigned codePage, std::string_view utf8, std::string& out,
                       void (*unencodable)(char32_t, std::string&)) {
-    iconv_t cd = Converter(codePage, TDirection::EncodeUtf8);
-    if (cd == kNoConverter) return false;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    // ASCII is copied as it is, as EncodeCharacter does;
-    // only the runs between go through iconv, whose per-byte cost is high.
+    if (Converter(codePage, TDirection::EncodeUtf32) == kNoConverter) return false;
+    TEncodeTable& table = EncodeTable(codePage);
+    // One pass: ASCII is copied as it is, as EncodeCharacter does, eight bytes at a time where
+    // it can; every other character comes from the table.
     for (size_t i = 0; i < utf8.size();) {
         size_t j = i;
-        for (uint64_t word; j + 8 <= utf8.size(); j += 8) {   // eight bytes at a time
+        for (uint64_t word; j + 8 <= utf8.size(); j += 8) {
             std::memcpy(&word, utf8.data() + j, 8);
             if (word & 0x8080808080808080ull) break;
         }
         while (j < utf8.size() && static_cast<unsigned char>(utf8[j]) < 0x80) ++j;
         out.append(utf8, i, j - i);
         i = j;
-        while (j < utf8.size() && static_cast<unsigned char>(utf8[j]) >= 0x80) ++j;
-        if (j > i) EncodeRun(cd, utf8.substr(i, j - i), out, unencodable);
-        i = j;
+        if (i == utf8.size()) break;
+        const char32_t c = NextUtf8Character(utf8, i);
+        if (!table.Append(c, out)) unencodable(c, out);
     }
     return true;
 }
