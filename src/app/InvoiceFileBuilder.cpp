@@ -29,6 +29,13 @@ std::string TaxCodeText(const TLineValue& value) {
     return result;
 }
 
+// The value's text form without a copy where it is text; `scratch` holds it otherwise.
+std::string_view TextOf(const TLineValue& value, std::string& scratch) {
+    if (value.Kind() == TLineValueKind::Text) return value.AsTextValue();
+    scratch = value.ToText();
+    return scratch;
+}
+
 std::string ControlCharacterInField(const char* field) {
     return std::string("【") + field + "】中含有XML文件不能保存的控制字符，请删除后再生成开票文件！";
 }
@@ -72,17 +79,19 @@ private:
         if (refusal_.empty() && !xml_.AddTextChild(element, text)) refusal_ = ControlCharacterInField(label);
     }
     // A line's cell: refused with a message naming the line and the column.
-    void Cell(int record, const char* element, const std::string& value, int item) {
+    void Cell(int record, const char* element, std::string_view value, int item) {
         if (refusal_.empty() && !xml_.AddTextChild(element, value))
             refusal_ = ControlCharacterInLine(record + 1, lines_.Caption(item));
     }
     // A number column read back as a number; text that is not one stops the export.
     long double Number(int record, int item) const {
-        const std::string value = lines_.Value(record, item).ToText();
+        std::string scratch;
+        const std::string_view value = TextOf(lines_.Value(record, item), scratch);
         try {
             return StrToFloat(value);
         } catch (const EConvertError& error) {
-            throw EPlacedError(error, TErrorKind::NotANumber, NotANumberPlace(lines_, record, item, value));
+            throw EPlacedError(error, TErrorKind::NotANumber,
+                               NotANumberPlace(lines_, record, item, std::string(value)));
         }
     }
 
@@ -100,7 +109,8 @@ private:
         xml_.AddTextChild("Hsbz", "0");
         xml_.Open("Spxx");
         for (int i = part.First; refusal_.empty() && i < part.End; ++i) {
-            if (IsBlankText(lines_.Value(i, liName).ToText())) break;   // the list ends here
+            std::string scratch;
+            if (IsBlankText(TextOf(lines_.Value(i, liName), scratch))) break;   // the list ends here
             Line(i, i - part.First + 1);
         }
         xml_.Close();   // Spxx
@@ -111,7 +121,8 @@ private:
         // After the first lines the file's size is foreseeable: room for it with a margin.
         if (++linesWritten_ == kLinesForeseeing && lineCount_ > 2 * kLinesForeseeing)
             xml_.Reserve(xml_.Size() / kLinesForeseeing * lineCount_ / 100 * 115);
-        const auto text = [&](int item) { return lines_.Value(i, item).ToText(); };
+        std::string scratch;
+        const auto text = [&](int item) { return TextOf(lines_.Value(i, item), scratch); };
         xml_.Open("Sph");
         xml_.AddTextChild("Xh", std::to_string(xh));
         Cell(i, "Spmc", text(liName), liName);

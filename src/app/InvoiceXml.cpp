@@ -1,5 +1,6 @@
 #include "app/InvoiceXml.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -152,6 +153,27 @@ bool TInvoiceXmlWriter::AddTextChild(std::string_view name, std::string_view utf
     bool valid = true;
     if (!CheckText(utf8, valid)) return false;
     FlushPendingStart();
+    bool plain = valid;
+    for (size_t i = 0; plain && i < utf8.size(); ++i) plain = !NeedsEscape(utf8[i]);
+    if (plain) {   // most texts: the whole line in one piece
+        const size_t indent = 2 * open_.size();
+        const size_t at = text_.size();
+        text_.resize(at + indent + 2 * name.size() + utf8.size() + 5 + kLineEnd.size());
+        char* p = text_.data() + at;
+        std::memset(p, ' ', indent);
+        p += indent;
+        *p++ = '<';
+        p = std::copy(name.begin(), name.end(), p);
+        *p++ = '>';
+        p = std::copy(utf8.begin(), utf8.end(), p);
+        *p++ = '<';
+        *p++ = '/';
+        p = std::copy(name.begin(), name.end(), p);
+        *p++ = '>';
+        std::copy(kLineEnd.begin(), kLineEnd.end(), p);
+        EncodeWhenFull();
+        return true;
+    }
     Indent();
     text_ += '<';
     text_ += name;
