@@ -214,6 +214,11 @@ TLineValue ConvertLineValue(const TLineValue& value, TLineValueKind kind) {
     return TLineValue();
 }
 
+TLineValue ConvertLineValue(TLineValue&& value, TLineValueKind kind) {
+    if (value.Kind() == kind || value.IsEmpty()) return std::move(value);
+    return ConvertLineValue(static_cast<const TLineValue&>(value), kind);
+}
+
 // One reset of the view around a change, unless a batch is running.
 class TLineTable::Change {
 public:
@@ -247,10 +252,10 @@ const TLineValue& TLineTable::Value(int record, int item) const {
     return records_[static_cast<size_t>(record)][static_cast<size_t>(item)];
 }
 
-void TLineTable::SetValue(int record, int item, const TLineValue& value) {
+void TLineTable::SetValue(int record, int item, TLineValue value) {
     if (record < 0 || record >= RecordCount()) throw EListError(record);
     if (item < 0 || item >= kLineColumnCount) throw EListError(item);
-    TLineValue converted = ConvertLineValue(value, kLineColumns[static_cast<size_t>(item)].Kind);
+    TLineValue converted = ConvertLineValue(std::move(value), kLineColumns[static_cast<size_t>(item)].Kind);
     Change change(*this);
     records_[static_cast<size_t>(record)][static_cast<size_t>(item)] = std::move(converted);
 }

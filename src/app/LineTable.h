@@ -70,6 +70,7 @@ private:
 // digits; text into a number is read as a number. Refusals are exceptions (EConvertError for
 // text that is no number, Exception for a value out of the kind's range).
 TLineValue ConvertLineValue(const TLineValue& value, TLineValueKind kind);
+TLineValue ConvertLineValue(TLineValue&& value, TLineValueKind kind);   // moved where the kind is kept
 
 std::string CurrencyToText(TCurrency value);   // "12.35", "-0.5", "100"
 
@@ -125,7 +126,7 @@ public:
     // The value at (record, item); EListError outside the table.
     const TLineValue& Value(int record, int item) const;
     // Stores the value converted to the column's kind; refusals leave the cell as it was.
-    void SetValue(int record, int item, const TLineValue& value);
+    void SetValue(int record, int item, TLineValue value);
 
     const std::string& Caption(int item) const;   // EListError outside the columns
     void SetCaption(int item, std::string caption);

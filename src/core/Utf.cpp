@@ -116,6 +116,11 @@ char32_t NextUtf8Character(std::string_view utf8, size_t& i) {
 std::string Utf16ToUtf8(std::u16string_view utf16) {
     std::string out;
     out.reserve(utf16.size());
+    AppendUtf16ToUtf8(utf16, out);
+    return out;
+}
+
+void AppendUtf16ToUtf8(std::u16string_view utf16, std::string& out) {
     for (size_t i = 0; i < utf16.size(); ++i) {
         char32_t cp = utf16[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
@@ -125,7 +130,6 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
         }
         AppendUtf8(cp, out);
     }
-    return out;
 }
 
 bool IsValidUtf8(std::string_view bytes) {
