@@ -85,6 +85,11 @@ private:
     }
     // A number column read back as a number; text that is not one stops the export.
     long double Number(int record, int item) const {
+        // Integers and currency read back from their texts are these values exactly: the
+        // division is correctly rounded as the reading of "12.35" is.
+        const TLineValue& cell = lines_.Value(record, item);
+        if (cell.Kind() == TLineValueKind::Integer) return static_cast<long double>(cell.AsInteger());
+        if (cell.Kind() == TLineValueKind::Currency) return static_cast<long double>(cell.AsCurrency().Scaled) / 10000;
         std::string scratch;
         const std::string_view value = TextOf(lines_.Value(record, item), scratch);
         try {
