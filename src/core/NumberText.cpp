@@ -21,9 +21,9 @@ constexpr uint64_t kTenTo18 = 1000000000000000000ull;
 
 // Powers of ten up to 10^18, exact in a long double.
 long double PowerOfTen(int n) {
-    long double p = 1;
-    for (int i = 0; i < n; ++i) p *= 10;
-    return p;
+    static constexpr long double kPowers[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L,
+                                              1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+    return kPowers[n];
 }
 
 int BitLength(u128 v) {
@@ -49,9 +49,9 @@ void Decompose(long double value, uint64_t& significand, int& exponent) {
     exponent = (biased == 0 ? 1 : biased) - 16383 - 63;
 }
 
-// floor(m x 2^e x 10^q) and whether the dropped fraction is below, at or above one half
-// (-1, 0, 1); false when the exact arithmetic would not fit into 128 bits.
-bool ScaledInteger(uint64_t m, int e, int q, uint64_t& integer, int& half) {
+// floor(m x 2^e x 10^q), whether the dropped fraction is below, at or above one half (-1, 0,
+// 1) and whether it is zero; false when the exact arithmetic would not fit into 128 bits.
+bool ScaledInteger(uint64_t m, int e, int q, uint64_t& integer, int& half, bool& exact) {
     if (q > 27 || q < -27) return false;
     u128 numerator = m;
     u128 denominator = 1;
@@ -71,6 +71,7 @@ bool ScaledInteger(uint64_t m, int e, int q, uint64_t& integer, int& half) {
     const u128 rest = denominator - remainder;
     integer = static_cast<uint64_t>(whole);
     half = remainder < rest ? -1 : remainder == rest ? 0 : 1;
+    exact = remainder == 0;
     return true;
 }
 
@@ -88,10 +89,13 @@ bool SignificantDigits(long double magnitude, char digits[18], int& exponent) {
     int decimalExponent = e0 + 1;
     uint64_t n = 0;
     int half = 0;
-    if (!ScaledInteger(m, e, 18 - decimalExponent, n, half)) return false;
-    if (n >= kTenTo18) {
+    bool exact = false;
+    if (!ScaledInteger(m, e, 18 - decimalExponent, n, half, exact)) return false;
+    if (n >= kTenTo18) {   // 19 digits: one more goes into the fraction
+        const int last = static_cast<int>(n % 10);
+        n /= 10;
         ++decimalExponent;
-        if (!ScaledInteger(m, e, 18 - decimalExponent, n, half)) return false;
+        half = last < 5 ? -1 : last > 5 ? 1 : exact ? 0 : 1;
     }
     if (n < kTenTo17 || n >= kTenTo18) return false;   // the estimate was off: not expected
     if (half > 0 || (half == 0 && (n & 1))) ++n;
@@ -99,10 +103,7 @@ bool SignificantDigits(long double magnitude, char digits[18], int& exponent) {
         n = kTenTo17;
         ++decimalExponent;
     }
-    for (int i = 17; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    }
+    std::to_chars(digits, digits + 18, n);   // exactly 18 digits
     exponent = decimalExponent;
     return true;
 }
