@@ -5,6 +5,7 @@
 #   xlsx        tessaly-cli dump --stats sales_1m.xlsx    / bench_inflate of the same file
 #   xls         bench_freexl sales_4x65k.xls              / tessaly-cli dump --stats of it
 #   conversion  tessaly-cli convert sales_100k.xlsx       / tessaly-cli dump --stats of it
+#   window      the import of sales_100k.xlsx in the Qt window (offscreen) / without a window
 # and, with --instructions, the instruction counts (callgrind) of reading sales_4x65k.xls.
 #   scripts/bench-ratios.sh [--out DIR] [--runs N] [--instructions]
 set -euo pipefail
@@ -23,7 +24,7 @@ done
 
 scripts/setup.sh --bench
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j2 --target tessaly-cli bench_inflate bench_freexl >/dev/null
+cmake --build build/release -j2 --target tessaly-cli bench_inflate bench_freexl bench_window_import >/dev/null
 cli=build/release/bin/tessaly-cli
 bench=build/release/bench
 
@@ -64,6 +65,9 @@ ratio() { echo "$1 / $2" | bc -l; }
 printf 'xlsx:       dump / inflate     %.2f  (aim <= 1.6; peak aim <= 70 MiB)\n' "$(ratio "$w_dump_1m" "$w_inflate_1m")"
 printf 'xls:        FreeXL / dump      %.2f  (aim >= 2)\n' "$(ratio "$w_freexl_4x65k" "$w_dump_4x65k")"
 printf 'conversion: convert / dump     %.2f  (aim <= 3; peak aim <= 100 MiB)\n' "$(ratio "$w_convert_100k" "$w_dump_100k")"
+printf 'window:     '
+QT_QPA_PLATFORM=offscreen "$bench/bench_window_import" "$out/sales_100k.xlsx" "$runs" 2>/dev/null
+echo '            (aim: ratio <= 1.3)'
 
 if [ -n "$instructions" ]; then
   count() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | sed -n 's/.*Collected : //p'; }

@@ -123,6 +123,20 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 void AppendUtf16ToUtf8(std::u16string_view utf16, std::string& out) {
     for (size_t i = 0; i < utf16.size(); ++i) {
         char32_t cp = utf16[i];
+        if (cp < 0x80) {   // runs of ASCII are the common case
+            out.push_back(static_cast<char>(cp));
+            continue;
+        }
+        if (cp < 0xD800 || cp >= 0xE000) {   // no surrogate: two or three bytes
+            if (cp < 0x800) {
+                out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            } else {
+                out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+                out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            }
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            continue;
+        }
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
             utf16[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);

@@ -9,6 +9,14 @@ TEST(Utf, RoundTripsChineseAndAstral) {
     const std::u16string wide = Utf8ToUtf16(text);
     EXPECT_EQ(wide, u"销货清单 ABC \U0001F600");
     EXPECT_EQ(Utf16ToUtf8(wide), text);
+    // One, two, three and four bytes, at the edges of each length and around the surrogates.
+    const std::u16string edges = u"\u007F\u0080\u07FF\u0800\uD7FF\uE000\uFFFD\uFFFF\U00010000\U0010FFFF";
+    EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(edges)), edges);
+    std::string appended = "x";
+    AppendUtf16ToUtf8(edges, appended);
+    std::string expected = "x";
+    expected += Utf16ToUtf8(edges);
+    EXPECT_EQ(appended, expected);
 }
 
 TEST(Utf, InvalidInputBecomesReplacementCharacters) {
