@@ -10,8 +10,11 @@ build=build/windows
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target tessaly-screenshot
 shot=$(mktemp --suffix=.png)
+# The workbook lies where a clerk keeps it, so the picture shows no path of this machine.
 scripts/wine-session.sh bash -c "
-  wine '$build/bin/tessaly-screenshot.exe' examples/销货清单示例.xlsx 12 &
+  desktop=\"\$WINEPREFIX/drive_c/users/Public/Desktop\"
+  mkdir -p \"\$desktop\" && cp examples/销货清单示例.xlsx \"\$desktop/\"
+  wine '$build/bin/tessaly-screenshot.exe' 'C:\\users\\Public\\Desktop\\销货清单示例.xlsx' 12 &
   sleep 9
   import -window root '$shot'
   wait"

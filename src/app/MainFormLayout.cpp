@@ -11,7 +11,7 @@ namespace {
 constexpr int kTopStripHeight = 105;
 constexpr int kEditHeight = 21;
 constexpr int kButtonHeight = 25;
-constexpr int kLabelWidth = 100;   // labels end one pixel left of their edit
+constexpr int kLabelWidth = 100;
 constexpr int kStatusHeight = 20;
 constexpr int kCheckBoxHeight = 18;
 
@@ -33,8 +33,9 @@ std::vector<TControlBounds> LayOutMainForm(TSize client) {
 
     std::vector<TControlBounds> layout;
     const auto add = [&](const char* name, const char* parent, TRect bounds) { layout.push_back({name, parent, bounds}); };
-    const auto label = [&](const char* name, const char* parent, int right, int top) {
-        add(name, parent, {right - kLabelWidth, top, kLabelWidth, kEditHeight});
+    // Labels end one pixel left of their edit; the totals' labels start at their group's edge.
+    const auto label = [&](const char* name, const char* parent, int right, int top, int width = kLabelWidth) {
+        add(name, parent, {right - width, top, width, kEditHeight});
     };
 
     add("GroupBox1", "", {0, 0, w, kTopStripHeight});
@@ -81,7 +82,7 @@ std::vector<TControlBounds> LayOutMainForm(TSize client) {
         int top;
     } totals[] = {{"Label_JeHJ", "Edit_JeHJ", 27}, {"Label_JeBhsHJ", "Edit_JeBhsHJ", 51}, {"Label_SeHJ", "Edit_SeHJ", 76}};
     for (const auto& t : totals) {
-        label(t.label, "GroupBox4", 93, t.top);
+        label(t.label, "GroupBox4", 93, t.top, 93);
         add(t.edit, "GroupBox4", {94, t.top, 99, kEditHeight});
     }
 

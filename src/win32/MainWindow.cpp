@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/MainFormLayout.h"
 #include "core/WindowsApi.h"
 #include "win32/Win32FormUi.h"
 
@@ -13,7 +14,9 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"TessalyMainWindow";
 // No WS_CLIPCHILDREN: the group boxes are transparent, the window paints the background under them.
-constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+// A single fixed border at the design size; a sizing border where the design size does not fit.
+constexpr DWORD kFixedStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kResizableStyle = kFixedStyle | WS_THICKFRAME | WS_MAXIMIZEBOX;
 
 // Functions of newer Windows versions, looked up when the program starts (Windows 7 has none).
 template <class F>
@@ -21,13 +24,28 @@ F UserFunction(const char* name) {
     return reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name)));
 }
 
-RECT WindowRectForClient(int width, int height, int dpi) {
+RECT WindowRectForClient(int width, int height, int dpi, DWORD style) {
     RECT rect{0, 0, width, height};
     using AdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
     static const auto adjust = UserFunction<AdjustForDpi>("AdjustWindowRectExForDpi");
-    if (adjust) adjust(&rect, kWindowStyle, FALSE, 0, static_cast<UINT>(dpi));
-    else ::AdjustWindowRectEx(&rect, kWindowStyle, FALSE, 0);
+    if (adjust) adjust(&rect, style, FALSE, 0, static_cast<UINT>(dpi));
+    else ::AdjustWindowRectEx(&rect, style, FALSE, 0);
     return rect;
+}
+
+// The frame around the client area in logical pixels (those of 96 dpi).
+TMargins FrameMargins(DWORD style) {
+    const RECT frame = WindowRectForClient(0, 0, 96, style);
+    return {-frame.left, -frame.top, frame.right, frame.bottom};
+}
+
+RECT MonitorWorkArea(HWND window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return monitor.rcWork;
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
 }
 
 std::wstring WindowText(HWND window) {
@@ -82,9 +100,9 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::Create(int showCommand) {
-    // Created hidden at 96 dpi, then fitted to the resolution of the monitor it lands on.
-    const RECT frame = WindowRectForClient(kClientWidth, kClientHeight, 96);
-    window_ = ::CreateWindowExW(0, kClassName, L"Tessaly", kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+    // Created hidden at 96 dpi, then fitted to the resolution and work area of its monitor.
+    const RECT frame = WindowRectForClient(kDesignClientSize.Width, kDesignClientSize.Height, 96, kFixedStyle);
+    window_ = ::CreateWindowExW(0, kClassName, L"Tessaly", kFixedStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                 frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                 ::GetModuleHandleW(nullptr), this);
     if (!window_) return false;
@@ -96,18 +114,33 @@ bool MainWindow::Create(int showCommand) {
     RefreshFromForm();   // the design texts, until start-up replaces them
     RunHandler(&TmainForm::FormCreate);
 
-    // Centred on the desktop's work area.
-    const RECT outer = WindowRectForClient(Scale(kClientWidth), Scale(kClientHeight), dpi_);
-    RECT work{};
-    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int width = outer.right - outer.left;
-    const int height = outer.bottom - outer.top;
-    ::SetWindowPos(window_, nullptr, work.left + (work.right - work.left - width) / 2,
-                   work.top + std::max<int>(0, (work.bottom - work.top - height) / 2), width, height,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    FitInto(MonitorWorkArea(window_));
     ::ShowWindow(window_, showCommand);
     ::UpdateWindow(window_);
     return true;
+}
+
+void MainWindow::FitInto(const RECT& workArea, const POINT* topLeft) {
+    const double scale = dpi_ / 96.0;
+    const TRect available = ToLogicalPixels(
+        {workArea.left, workArea.top, workArea.right - workArea.left, workArea.bottom - workArea.top}, scale);
+    TWindowFit fit = FitMainWindow(available, FrameMargins(kFixedStyle));
+    if (fit.Resizable) fit = FitMainWindow(available, FrameMargins(kResizableStyle));
+    resizable_ = fit.Resizable;
+    minimumClient_ = fit.MinimumClient;
+    const DWORD style = resizable_ ? kResizableStyle : kFixedStyle;
+    ::SetWindowLongW(window_, GWL_STYLE, static_cast<LONG>((::GetWindowLongW(window_, GWL_STYLE) & ~kResizableStyle) | style));
+
+    const RECT outer = WindowRectForClient(Scale(fit.Client.Width), Scale(fit.Client.Height), dpi_, style);
+    const int width = outer.right - outer.left;
+    const int height = outer.bottom - outer.top;
+    // Centred on the work area, or where the system asks (a move to another monitor), kept inside it.
+    int left = topLeft ? topLeft->x : workArea.left + (workArea.right - workArea.left - width) / 2;
+    int top = topLeft ? topLeft->y : workArea.top + (workArea.bottom - workArea.top - height) / 2;
+    left = std::max<int>(workArea.left, std::min<int>(left, workArea.right - width));
+    top = std::max<int>(workArea.top, std::min<int>(top, workArea.bottom - height));
+    ::SetWindowPos(window_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    PlaceControls();
 }
 
 HFONT MainWindow::SetUpFont() {
@@ -183,17 +216,19 @@ void MainWindow::CreateControls() {
     ::SetWindowPos(grid_->Handle(), ::GetDlgItem(window_, idEditSeHJ), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-// Positions, sizes and the font at the window's resolution.
+// Positions and sizes for the client area's size, and the font, at the window's resolution.
 void MainWindow::PlaceControls() {
+    RECT area{};
+    ::GetClientRect(window_, &area);
+    const std::vector<TControlBounds> layout = LayOutMainForm({::MulDiv(area.right, 96, dpi_), ::MulDiv(area.bottom, 96, dpi_)});
     for (const TControlLayout& c : kMainWindowLayout) {
         const HWND control = ::GetDlgItem(window_, c.Id);
         if (!control) continue;
-        int left = 0;
-        int top = 0;
-        ClientPosition(c, left, top);
+        const TRect bounds = ClientBounds(layout, c.Name);
         // A drop-down list's height includes its open list.
-        const int height = c.Kind == TControlKind::Combo ? c.Height * 8 : c.Height;
-        ::SetWindowPos(control, nullptr, Scale(left), Scale(top), Scale(c.Width), Scale(height), SWP_NOZORDER | SWP_NOACTIVATE);
+        const int height = c.Kind == TControlKind::Combo ? bounds.Height * 8 : bounds.Height;
+        ::SetWindowPos(control, nullptr, Scale(bounds.Left), Scale(bounds.Top), Scale(bounds.Width), Scale(height),
+                       SWP_NOZORDER | SWP_NOACTIVATE);
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     }
     const HWND status = ::GetDlgItem(window_, idStatusBar1);
@@ -267,8 +302,11 @@ void MainWindow::Command(int id, int code, HWND control) {
     if (code == EN_CHANGE && !refreshing_) {
         if (std::string* field = FieldOf(id)) *field = Narrow(WindowText(control));
     }
-    if (code == CBN_SELCHANGE && id == idComboKpxe)
+    // Only the user's choice notifies: the window showing the form's selection does not.
+    if (code == CBN_SELCHANGE && id == idComboKpxe) {
         form_->Combo_KPXE = static_cast<int>(::SendMessageW(control, CB_GETCURSEL, 0, 0));
+        RunHandler(&TmainForm::Combo_KPXEChange);
+    }
 }
 
 // The middle panel: centred, a long path shortened in its middle.
@@ -312,14 +350,28 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         case 0x02E0: {   // WM_DPICHANGED: the window moved to a monitor of another resolution
             dpi_ = HIWORD(wParam);
             const HFONT previous = SetUpFont();
-            PlaceControls();   // the controls take the new font before the old one goes
+            const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
+            MONITORINFO monitor{};
+            monitor.cbSize = sizeof monitor;
+            ::GetMonitorInfoW(::MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST), &monitor);
+            const POINT topLeft{suggested.left, suggested.top};
+            FitInto(monitor.rcWork, &topLeft);   // the controls take the new font before the old one goes
             if (previous) ::DeleteObject(previous);
-            const RECT outer = WindowRectForClient(Scale(kClientWidth), Scale(kClientHeight), dpi_);
-            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-            ::SetWindowPos(window, nullptr, suggested->left, suggested->top, outer.right - outer.left,
-                           outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
+        case WM_SIZE:
+            // Sizes during creation come before the controls.
+            if (wParam != SIZE_MINIMIZED && window_ && grid_->Handle()) PlaceControls();
+            return 0;
+        case WM_GETMINMAXINFO:
+            if (resizable_ && window_) {
+                const RECT outer = WindowRectForClient(Scale(minimumClient_.Width), Scale(minimumClient_.Height), dpi_,
+                                                       kResizableStyle);
+                auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+                limits->ptMinTrackSize = {outer.right - outer.left, outer.bottom - outer.top};
+                return 0;
+            }
+            break;
         case WM_CLOSE:
             if (!destroyed_) {
                 destroyed_ = true;

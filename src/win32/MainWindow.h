@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/MainForm.h"
+#include "app/MainFormLayout.h"
 #include "win32/GridView.h"
 #include "win32/MainWindowLayout.h"
 
@@ -26,8 +27,12 @@ public:
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    // Creates the window, runs the start-up and shows it (centred on the desktop).
+    // Creates the window, runs the start-up and shows it, fitted to its monitor's work area.
     bool Create(int showCommand);
+    // Sizes and places the window in `workArea` (device pixels): the design size with a fixed
+    // border where it fits, otherwise as large as fits and resizable down to the smallest size
+    // in which every control keeps its place. Centred, or at `topLeft` kept inside the area.
+    void FitInto(const RECT& workArea, const POINT* topLeft = nullptr);
     HWND Handle() const { return window_; }
     TmainForm& Form() { return *form_; }
     GridView& Grid() { return *grid_; }
@@ -57,6 +62,8 @@ private:
     HWND tooltip_ = nullptr;
     HFONT font_ = nullptr;
     int dpi_ = 96;
+    bool resizable_ = false;
+    TSize minimumClient_ = kDesignClientSize;
     bool refreshing_ = false;
     bool destroyed_ = false;
     std::wstring statusMiddle_;

@@ -1,7 +1,8 @@
 #pragma once
-// The layout of the main window in one table: every control with its id, container, kind,
-// name, caption, position and size (pixels at 96 dpi, inside its container), input limit,
-// alignment and hint. The window builds itself from this table; tests find the controls by id.
+// The controls of the main window in one table: every control with its id, container, kind,
+// name, caption, input limit, alignment and hint. Where each lies comes from the layout every
+// window shares (app/MainFormLayout.h), found by the control's name. The window builds itself
+// from this table; tests find the controls by id.
 
 #include <array>
 #include <cstdint>
@@ -33,22 +34,15 @@ struct TControlLayout {
     TControlKind Kind;
     const char* Name;
     const char* Caption;
-    int Left, Top, Width, Height;
     int MaxLength;       // edits: the input limit in characters; 0 for none
     uint32_t Flags;      // TControlFlag bits
     const char* Hint;    // the tooltip; null for none
 };
 
-constexpr int kClientWidth = 920;
-constexpr int kClientHeight = 663;
-
 extern const std::array<TControlLayout, 38> kMainWindowLayout;
 
 // The entry of `id`; null when the table has none.
 const TControlLayout* FindLayout(int id);
-
-// The position of a control in the window's client area: its own plus its containers'.
-void ClientPosition(const TControlLayout& control, int& left, int& top);
 
 // The status bar's panels: the right edges of the first two (96 dpi); the third takes the rest.
 constexpr int kStatusPanelEdges[2] = {350, 470};

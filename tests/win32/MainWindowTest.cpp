@@ -3,12 +3,15 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "ScriptedDesktop.h"
 #include "ScriptedUi.h"
 #include "TempDir.h"
+#include "app/MainFormLayout.h"
 #include "core/WindowsApi.h"
 #include "platform/Paths.h"
 #include "win32/MainWindow.h"
@@ -265,6 +268,58 @@ TEST_F(NativeWindowTest, ImportShowsTheLinesAndExportWritesWhatTheCommandLineWri
     EXPECT_EQ(std::string(written.begin(), written.end()), std::string(golden.begin(), golden.end()));
 }
 
+// 1366 × 768 at 150 % less a task bar: the design size does not fit, the window does.
+TEST_F(NativeWindowTest, OnASmallScreenTheWindowFitsAndEveryButtonStaysReachable) {
+    const HWND window = window_->Handle();
+    const RECT work{0, 0, Scale(910), Scale(485)};
+    window_->FitInto(work);
+    const LONG style = ::GetWindowLongW(window, GWL_STYLE);
+    EXPECT_TRUE(style & WS_THICKFRAME);
+    EXPECT_TRUE(style & WS_MAXIMIZEBOX);
+    RECT frame{};
+    ::GetWindowRect(window, &frame);
+    EXPECT_GE(frame.left, work.left);
+    EXPECT_GE(frame.top, work.top);
+    EXPECT_LE(frame.right, work.right);
+    EXPECT_LE(frame.bottom, work.bottom);
+    RECT client{};
+    ::GetClientRect(window, &client);
+    for (int id : {idBtnImport, idBtnOutput, idBtnDir, idBtnHelp, idBtnExit, idCheckBoxZdcf, idStatusBar1}) {
+        const RECT rect = InContainer(id, 0);
+        EXPECT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= client.right && rect.bottom <= client.bottom) << id;
+    }
+    // The grid gives up the height the screen lacks; the buttons keep their size.
+    EXPECT_LT(InContainer(idGrid1, 0).bottom - InContainer(idGrid1, 0).top, Scale(300));
+    EXPECT_EQ(InContainer(idBtnExit, 0).right - InContainer(idBtnExit, 0).left, Scale(92));
+    // The clerk can drag it smaller, down to the size in which nothing overlaps.
+    MINMAXINFO limits{};
+    ::SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_GE(limits.ptMinTrackSize.x, Scale(734));
+    EXPECT_GE(limits.ptMinTrackSize.y, Scale(389));
+
+    // Back on a large screen: the design size with its fixed border.
+    window_->FitInto(RECT{0, 0, Scale(1920), Scale(1040)});
+    EXPECT_FALSE(::GetWindowLongW(window, GWL_STYLE) & WS_THICKFRAME);
+    ::GetClientRect(window, &client);
+    EXPECT_EQ(client.right, Scale(920));
+    EXPECT_EQ(client.bottom, Scale(663));
+    EXPECT_EQ(InContainer(idBtnExit, idGroupBox1).left, Scale(818));
+}
+
+// Choosing a limit below the imported total warns at once; showing the form's own choice does not.
+TEST_F(NativeWindowTest, ChoosingALimitRechecksTheTotal) {
+    window_->Form().Edit_JeBhsHJ = "15098.00";
+    const HWND combo = Control(idComboKpxe);
+    ::SendMessageW(combo, CB_SETCURSEL, 1, 0);
+    ::SendMessageW(window_->Handle(), WM_COMMAND, MAKEWPARAM(idComboKpxe, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    EXPECT_EQ(window_->Form().Combo_KPXE, 1);
+    EXPECT_EQ(ui_.Texts(), std::vector<std::string>{"请注意，这张发票的金额合计数超过了设置的发票开票限额【一万】!"});
+    window_->Form().Combo_KPXE = 3;
+    window_->RefreshFromForm();
+    EXPECT_EQ(::SendMessageW(combo, CB_GETCURSEL, 0, 0), 3);
+    EXPECT_EQ(ui_.messages.size(), 1u);
+}
+
 TEST_F(NativeWindowTest, ExitClosesTheWindowThroughTheForm) {
     Click(idBtnExit);
     EXPECT_EQ(ui_.closes, 1);   // the scripted interface was asked to close
@@ -277,6 +332,16 @@ TEST(MainWindowLayout, EveryControlHasAnIdAndANameOfItsOwnAndAContainerBeforeIt)
         EXPECT_TRUE(ids.insert(control.Id).second) << control.Name;
         EXPECT_TRUE(names.insert(control.Name).second) << control.Name;
         EXPECT_TRUE(control.Parent == 0 || ids.count(control.Parent)) << control.Name;
+    }
+    // Every control has its place in the layout all windows share, inside its own container.
+    const std::vector<TControlBounds> layout = LayOutMainForm(kDesignClientSize);
+    for (const TControlLayout& control : kMainWindowLayout) {
+        const auto place = std::find_if(layout.begin(), layout.end(), [&](const TControlBounds& b) {
+            return std::string(b.Name) == control.Name;
+        });
+        ASSERT_NE(place, layout.end()) << control.Name;
+        const TControlLayout* parent = FindLayout(control.Parent);
+        EXPECT_EQ(std::string(place->Parent), parent ? parent->Name : "") << control.Name;
     }
 }
 
