@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the tools need; does nothing when they
 # are all there already. Safe to run again.
-# Usage: scripts/setup.sh [--fuzz] [--desktop] [--windows] [--fixtures]
+# Usage: scripts/setup.sh [--fuzz] [--bench] [--desktop] [--windows] [--fixtures]
 #   --fuzz      clang and its fuzzing runtime
+#   --bench     FreeXL (the .xls reader the benchmarks compare with) and valgrind (instruction counts)
 #   --fixtures  msoffcrypto-tool, which tests/fixtures/make_encrypted.py uses to make and
 #               cross-check the encrypted test workbooks
 #   --desktop   a window manager, input and screenshot tools for tools/try-window.sh and
@@ -22,6 +23,7 @@ packages=(
 for option in "$@"; do
   case "$option" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    --bench) packages+=(libfreexl-dev valgrind) ;;
     --desktop) packages+=(openbox xdotool x11-utils imagemagick) ;;
     --fixtures) packages+=(python3-msoffcrypto-tool) ;;
     --windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev libgcrypt-mingw-w64-dev googletest wine wine64

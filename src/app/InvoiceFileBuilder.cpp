@@ -16,16 +16,24 @@ constexpr size_t kTaxCodeLength = 19;
 
 // The classification code: trimmed, then padded with "0" or cut to 19 characters.
 std::string TaxCodeText(const TLineValue& value) {
-    const std::u16string text = Utf8ToUtf16(TrimText(value.ToText()));
-    std::u16string result;   // counted in characters: a surrogate pair is one
+    const std::string text = TrimText(value.ToText());
+    std::string result;   // counted in characters (an invalid sequence is one U+FFFD)
     size_t characters = 0;
-    for (size_t i = 0; i < text.size() && characters < kTaxCodeLength; ++i) {
-        result.push_back(text[i]);
-        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) result.push_back(text[++i]);
-        ++characters;
+    for (size_t i = 0; i < text.size() && characters < kTaxCodeLength; ++characters) {
+        const size_t start = i;
+        const char32_t c = NextUtf8Character(text, i);
+        if (c == 0xFFFD) AppendUtf8(c, result);
+        else result.append(text, start, i - start);
     }
-    result.append(kTaxCodeLength - characters, u'0');
-    return Utf16ToUtf8(result);
+    result.append(kTaxCodeLength - characters, '0');
+    return result;
+}
+
+// The value's text form without a copy where it is text; `scratch` holds it otherwise.
+std::string_view TextOf(const TLineValue& value, std::string& scratch) {
+    if (value.Kind() == TLineValueKind::Text) return value.AsTextValue();
+    scratch = value.ToText();
+    return scratch;
 }
 
 std::string ControlCharacterInField(const char* field) {
@@ -55,6 +63,8 @@ public:
         xml_.Open("Fpxx");
         xml_.AddTextChild("Zsl", std::to_string(parts.size()));
         xml_.Open("Fpsj");
+        for (const TInvoicePart& part : parts)
+            if (part.End > part.First) lineCount_ += static_cast<size_t>(part.End - part.First);
         for (size_t n = 0; n < parts.size() && refusal_.empty(); ++n) Invoice(n + 1, fields, parts[n]);
         if (!refusal_.empty()) return {{}, refusal_};
         xml_.Close();   // Fpsj
@@ -69,17 +79,24 @@ private:
         if (refusal_.empty() && !xml_.AddTextChild(element, text)) refusal_ = ControlCharacterInField(label);
     }
     // A line's cell: refused with a message naming the line and the column.
-    void Cell(int record, const char* element, const std::string& value, int item) {
+    void Cell(int record, const char* element, std::string_view value, int item) {
         if (refusal_.empty() && !xml_.AddTextChild(element, value))
             refusal_ = ControlCharacterInLine(record + 1, lines_.Caption(item));
     }
     // A number column read back as a number; text that is not one stops the export.
     long double Number(int record, int item) const {
-        const std::string value = lines_.Value(record, item).ToText();
+        // Integers and currency read back from their texts are these values exactly: the
+        // division is correctly rounded as the reading of "12.35" is.
+        const TLineValue& cell = lines_.Value(record, item);
+        if (cell.Kind() == TLineValueKind::Integer) return static_cast<long double>(cell.AsInteger());
+        if (cell.Kind() == TLineValueKind::Currency) return static_cast<long double>(cell.AsCurrency().Scaled) / 10000;
+        std::string scratch;
+        const std::string_view value = TextOf(lines_.Value(record, item), scratch);
         try {
             return StrToFloat(value);
         } catch (const EConvertError& error) {
-            throw EPlacedError(error, TErrorKind::NotANumber, NotANumberPlace(lines_, record, item, value));
+            throw EPlacedError(error, TErrorKind::NotANumber,
+                               NotANumberPlace(lines_, record, item, std::string(value)));
         }
     }
 
@@ -97,7 +114,8 @@ private:
         xml_.AddTextChild("Hsbz", "0");
         xml_.Open("Spxx");
         for (int i = part.First; refusal_.empty() && i < part.End; ++i) {
-            if (IsBlankText(lines_.Value(i, liName).ToText())) break;   // the list ends here
+            std::string scratch;
+            if (IsBlankText(TextOf(lines_.Value(i, liName), scratch))) break;   // the list ends here
             Line(i, i - part.First + 1);
         }
         xml_.Close();   // Spxx
@@ -105,7 +123,11 @@ private:
     }
 
     void Line(int i, int xh) {
-        const auto text = [&](int item) { return lines_.Value(i, item).ToText(); };
+        // After the first lines the file's size is foreseeable: room for it with a margin.
+        if (++linesWritten_ == kLinesForeseeing && lineCount_ > 2 * kLinesForeseeing)
+            xml_.Reserve(xml_.Size() / kLinesForeseeing * lineCount_ / 100 * 115);
+        std::string scratch;
+        const auto text = [&](int item) { return TextOf(lines_.Value(i, item), scratch); };
         xml_.Open("Sph");
         xml_.AddTextChild("Xh", std::to_string(xh));
         Cell(i, "Spmc", text(liName), liName);
@@ -142,8 +164,12 @@ private:
 
     const TLineTable& lines_;
     const bool taxInclusive_;
+    static constexpr size_t kLinesForeseeing = 1000;
+
     TInvoiceXmlWriter xml_;
     std::string refusal_;
+    size_t lineCount_ = 0;      // of every part
+    size_t linesWritten_ = 0;
 };
 
 } // namespace

@@ -20,7 +20,8 @@ bool ImportedValues(const TLineTable& lines, int record, long double& amount, lo
     }
     const TLineValue& r = lines.Value(record, liRate);
     long double value = 0;
-    if (!TryStrToFloat(r.Kind() == TLineValueKind::Text ? r.AsTextValue() : r.ToText(), value)) return false;
+    const std::string rateText = r.Kind() == TLineValueKind::Text ? std::string(r.AsTextValue()) : r.ToText();
+    if (!TryStrToFloat(rateText, value)) return false;
     rate = static_cast<double>(value);
     return true;
 }

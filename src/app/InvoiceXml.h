@@ -28,16 +28,28 @@ public:
     // nothing written, when the text holds a character XML cannot carry.
     bool AddTextChild(std::string_view name, std::string_view utf8);
 
+    // Bytes written so far (in UTF-8 where not yet encoded).
+    size_t Size() const { return out_.size() + text_.size(); }
+    // Makes room for a file of about this many bytes at once: a large file then never holds its
+    // old and its grown buffer together.
+    void Reserve(size_t bytes) { out_.reserve(bytes); }
+
     // The file's bytes; every element must be closed.
-    const std::string& Bytes() const { return out_; }
+    const std::string& Bytes();
     // The same, handed over without a copy; the writer is empty afterwards.
-    std::string TakeBytes() { return std::move(out_); }
+    std::string TakeBytes();
 
 private:
+    // The text is written in UTF-8 and encoded to GBK a large piece at a time, after whole
+    // elements: one conversion for many elements, and never the whole file twice in memory.
+    static constexpr size_t kEncodeChunk = 256 * 1024;
+    void Encode();
+    void EncodeWhenFull();
     void Indent();
     void FlushPendingStart();
 
-    std::string out_;
+    std::string text_;   // UTF-8, escaped, not yet encoded
+    std::string out_;    // GBK
     std::vector<std::string> open_;
     bool pendingStart_ = false;   // the innermost element's start tag is not written yet
 };

@@ -1,6 +1,8 @@
 #include "app/LineTable.h"
 
 #include <cmath>
+#include <cstring>
+#include <stdexcept>
 
 #include "app/NumberTexts.h"
 #include "core/Exception.h"
@@ -80,9 +82,12 @@ std::string CurrencyToText(TCurrency value) {
     text += std::to_string(magnitude / 10000);
     unsigned fraction = static_cast<unsigned>(magnitude % 10000);
     if (fraction != 0) {
-        std::string decimals = Format("%04u", fraction);
-        while (decimals.back() == '0') decimals.pop_back();
-        text += "." + decimals;
+        char decimals[4];
+        for (int i = 3; i >= 0; --i, fraction /= 10) decimals[i] = static_cast<char>('0' + fraction % 10);
+        size_t count = 4;
+        while (decimals[count - 1] == '0') --count;
+        text.push_back('.');
+        text.append(decimals, count);
     }
     return text;
 }
@@ -99,11 +104,82 @@ int SalesListEnd(const TLineTable& lines) {
     return lines.RecordCount();
 }
 
+TLineValue TLineValue::Text(std::string_view value) {
+    if (value.size() > UINT32_MAX) throw std::length_error("text too long for a cell");
+    TLineValue result(TLineValueKind::Text, 0);
+    result.size_ = static_cast<uint32_t>(value.size());
+    if (value.size() > kInlineText) {
+        result.heap_ = new char[value.size()];
+        std::memcpy(result.heap_, value.data(), value.size());
+    } else if (!value.empty()) {
+        std::memcpy(result.inline_, value.data(), value.size());
+    }
+    return result;
+}
+
+TLineValue TLineValue::Float(double value) {
+    TLineValue result(TLineValueKind::Float, 0);
+    result.float_ = value;
+    return result;
+}
+
+TLineValue::TLineValue(const TLineValue& other) : kind_(other.kind_), size_(other.size_), integer_(other.integer_) {
+    if (other.OnHeap()) {
+        heap_ = new char[size_];
+        std::memcpy(heap_, other.heap_, size_);
+    }
+}
+
+TLineValue::TLineValue(TLineValue&& other) noexcept : kind_(other.kind_), size_(other.size_), integer_(other.integer_) {
+    other.kind_ = TLineValueKind::Empty;
+    other.size_ = 0;
+    other.integer_ = 0;
+}
+
+TLineValue& TLineValue::operator=(const TLineValue& other) {
+    if (this != &other) *this = TLineValue(other);
+    return *this;
+}
+
+TLineValue& TLineValue::operator=(TLineValue&& other) noexcept {
+    if (this != &other) {
+        Release();
+        kind_ = other.kind_;
+        size_ = other.size_;
+        integer_ = other.integer_;
+        other.kind_ = TLineValueKind::Empty;
+        other.size_ = 0;
+        other.integer_ = 0;
+    }
+    return *this;
+}
+
+void TLineValue::Release() {
+    if (OnHeap()) delete[] heap_;
+}
+
+std::string_view TLineValue::AsTextValue() const {
+    if (kind_ != TLineValueKind::Text) return {};
+    return {OnHeap() ? heap_ : inline_, size_};
+}
+
+bool TLineValue::operator==(const TLineValue& other) const {
+    if (kind_ != other.kind_) return false;
+    switch (kind_) {
+        case TLineValueKind::Empty: return true;
+        case TLineValueKind::Integer:
+        case TLineValueKind::Currency: return integer_ == other.integer_;
+        case TLineValueKind::Float: return float_ == other.float_;
+        case TLineValueKind::Text: return AsTextValue() == other.AsTextValue();
+    }
+    return false;
+}
+
 std::string TLineValue::ToText() const {
     switch (Kind()) {
         case TLineValueKind::Empty: return {};
         case TLineValueKind::Integer: return std::to_string(AsInteger());
-        case TLineValueKind::Text: return AsTextValue();
+        case TLineValueKind::Text: return std::string(AsTextValue());
         case TLineValueKind::Currency: return CurrencyToText(AsCurrency());
         case TLineValueKind::Float: return FormatGeneral(AsFloat(), 15);
     }
@@ -136,6 +212,11 @@ TLineValue ConvertLineValue(const TLineValue& value, TLineValueKind kind) {
             break;
     }
     return TLineValue();
+}
+
+TLineValue ConvertLineValue(TLineValue&& value, TLineValueKind kind) {
+    if (value.Kind() == kind || value.IsEmpty()) return std::move(value);
+    return ConvertLineValue(static_cast<const TLineValue&>(value), kind);
 }
 
 // One reset of the view around a change, unless a batch is running.
@@ -171,10 +252,10 @@ const TLineValue& TLineTable::Value(int record, int item) const {
     return records_[static_cast<size_t>(record)][static_cast<size_t>(item)];
 }
 
-void TLineTable::SetValue(int record, int item, const TLineValue& value) {
+void TLineTable::SetValue(int record, int item, TLineValue value) {
     if (record < 0 || record >= RecordCount()) throw EListError(record);
     if (item < 0 || item >= kLineColumnCount) throw EListError(item);
-    TLineValue converted = ConvertLineValue(value, kLineColumns[static_cast<size_t>(item)].Kind);
+    TLineValue converted = ConvertLineValue(std::move(value), kLineColumns[static_cast<size_t>(item)].Kind);
     Change change(*this);
     records_[static_cast<size_t>(record)][static_cast<size_t>(item)] = std::move(converted);
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessaly {
@@ -18,41 +19,58 @@ struct TCurrency {
     bool operator==(const TCurrency&) const = default;
 };
 
+// A cell's value in 16 bytes (the table holds fourteen a line, lists hold 100 000 lines and
+// more): text of up to 8 bytes lies in place, longer text on the heap.
 class TLineValue {
 public:
-    TLineValue() = default;
-    static TLineValue Integer(int64_t value) { return TLineValue(TLineValueKind::Integer, value, 0, {}); }
-    static TLineValue Text(std::string value) { return TLineValue(TLineValueKind::Text, 0, 0, std::move(value)); }
-    static TLineValue Currency(TCurrency value) { return TLineValue(TLineValueKind::Currency, value.Scaled, 0, {}); }
-    static TLineValue Float(double value) { return TLineValue(TLineValueKind::Float, 0, value, {}); }
+    TLineValue() : integer_(0) {}
+    TLineValue(const TLineValue& other);
+    TLineValue(TLineValue&& other) noexcept;
+    TLineValue& operator=(const TLineValue& other);
+    TLineValue& operator=(TLineValue&& other) noexcept;
+    ~TLineValue() { Release(); }
+
+    static TLineValue Integer(int64_t value) { return TLineValue(TLineValueKind::Integer, value); }
+    static TLineValue Text(std::string_view value);
+    static TLineValue Currency(TCurrency value) { return TLineValue(TLineValueKind::Currency, value.Scaled); }
+    static TLineValue Float(double value);
 
     TLineValueKind Kind() const { return kind_; }
     bool IsEmpty() const { return kind_ == TLineValueKind::Empty; }
-    int64_t AsInteger() const { return integer_; }
-    const std::string& AsTextValue() const { return text_; }
-    TCurrency AsCurrency() const { return TCurrency{integer_}; }
-    double AsFloat() const { return float_; }
+    int64_t AsInteger() const { return IsInteger() ? integer_ : 0; }
+    std::string_view AsTextValue() const;
+    TCurrency AsCurrency() const { return TCurrency{AsInteger()}; }
+    double AsFloat() const { return kind_ == TLineValueKind::Float ? float_ : 0; }
 
     // The text form: "" for nothing, numbers as their general text with 15 significant digits,
     // currency with the decimals it has ("12.35", "100").
     std::string ToText() const;
 
-    bool operator==(const TLineValue&) const = default;
+    bool operator==(const TLineValue& other) const;
 
 private:
-    TLineValue(TLineValueKind kind, int64_t integer, double number, std::string text)
-        : kind_(kind), integer_(integer), float_(number), text_(std::move(text)) {}
+    static constexpr size_t kInlineText = 8;
+
+    TLineValue(TLineValueKind kind, int64_t integer) : kind_(kind), integer_(integer) {}
+    bool IsInteger() const { return kind_ == TLineValueKind::Integer || kind_ == TLineValueKind::Currency; }
+    bool OnHeap() const { return kind_ == TLineValueKind::Text && size_ > kInlineText; }
+    void Release();
 
     TLineValueKind kind_ = TLineValueKind::Empty;
-    int64_t integer_ = 0;   // integer, or currency scaled by 10000
-    double float_ = 0;
-    std::string text_;
+    uint32_t size_ = 0;   // text's length
+    union {
+        int64_t integer_;   // integer, or currency scaled by 10000
+        double float_;
+        char* heap_;
+        char inline_[kInlineText];
+    };
 };
 
 // Converts a value to a kind: numbers into text become their general text with 15 significant
 // digits; text into a number is read as a number. Refusals are exceptions (EConvertError for
 // text that is no number, Exception for a value out of the kind's range).
 TLineValue ConvertLineValue(const TLineValue& value, TLineValueKind kind);
+TLineValue ConvertLineValue(TLineValue&& value, TLineValueKind kind);   // moved where the kind is kept
 
 std::string CurrencyToText(TCurrency value);   // "12.35", "-0.5", "100"
 
@@ -108,7 +126,7 @@ public:
     // The value at (record, item); EListError outside the table.
     const TLineValue& Value(int record, int item) const;
     // Stores the value converted to the column's kind; refusals leave the cell as it was.
-    void SetValue(int record, int item, const TLineValue& value);
+    void SetValue(int record, int item, TLineValue value);
 
     const std::string& Caption(int item) const;   // EListError outside the columns
     void SetCaption(int item, std::string caption);

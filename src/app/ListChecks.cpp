@@ -40,7 +40,14 @@ bool IsVatRate(long double rate) {
 
 // The text of a cell of a text column (a number that reached it as its general text).
 std::string TextOf(const TLineValue& value) {
-    return value.Kind() == TLineValueKind::Text ? value.AsTextValue() : value.ToText();
+    return value.Kind() == TLineValueKind::Text ? std::string(value.AsTextValue()) : value.ToText();
+}
+
+// The same without a copy where the value is text; `scratch` holds it otherwise.
+std::string_view TextView(const TLineValue& value, std::string& scratch) {
+    if (value.Kind() == TLineValueKind::Text) return value.AsTextValue();
+    scratch = value.ToText();
+    return scratch;
 }
 
 } // namespace
@@ -73,7 +80,7 @@ std::string TaxpayerNumberProblem(std::string_view number) {
 }
 
 std::string TaxCodeProblem(std::string_view code) {
-    const std::string trimmed = TrimText(code);
+    const std::string_view trimmed = TrimmedText(code);
     if (trimmed.empty()) return "税收分类编码是空白的，开票文件中会写成19个0。";
     const auto subject = [&] { return "税收分类编码" + QuotedCellContent(trimmed); };
     for (const char c : trimmed) {
@@ -119,19 +126,24 @@ std::vector<std::string> CheckInvoiceList(const TLineTable& lines, std::string_v
             const TLineValue& price = lines.Value(i, liPrice);
             long double q = 0;
             long double p = 0;
+            std::string quantityScratch;
+            std::string priceScratch;
             if (a == 0) {
                 add("金额为0。", {liAmount});
-            } else if (IsPresentValue(quantity) && IsPresentValue(price) && TryStrToFloat(TextOf(quantity), q) &&
-                       TryStrToFloat(TextOf(price), p) && std::fabs(q * p - a) > kProductTolerance + 1e-9L) {
+            } else if (IsPresentValue(quantity) && IsPresentValue(price) &&
+                       TryStrToFloat(TextView(quantity, quantityScratch), q) &&
+                       TryStrToFloat(TextView(price, priceScratch), p) &&
+                       std::fabs(q * p - a) > kProductTolerance + 1e-9L) {
                 add("数量×单价（" + TextOf(quantity) + "×" + TextOf(price) + "=" + FormatTwoDecimals(q * p) + "）与金额" +
                         FormatTwoDecimals(a) + "相差超过0.01。",
                     {liQuantity, liPrice, liAmount});
             }
         }
         const TLineValue& rate = lines.Value(i, liRate);
-        if (IsPresentValue(rate)) add(RateProblem(TextOf(rate)), {liRate});
+        std::string scratch;
+        if (IsPresentValue(rate)) add(RateProblem(TextView(rate, scratch)), {liRate});
         const TLineValue& code = lines.Value(i, liTaxCode);
-        if (!code.IsEmpty()) add(TaxCodeProblem(TextOf(code)), {liTaxCode});
+        if (!code.IsEmpty()) add(TaxCodeProblem(TextView(code, scratch)), {liTaxCode});
     }
     return problems;
 }

@@ -171,12 +171,14 @@ std::string FormatTwoDecimals(long double value) {
     return FixedText(d, 2);
 }
 
-std::string TrimText(std::string_view text) {
+std::string TrimText(std::string_view text) { return std::string(TrimmedText(text)); }
+
+std::string_view TrimmedText(std::string_view text) {
     size_t begin = 0;
     size_t end = text.size();
     while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
     while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-    return std::string(text.substr(begin, end - begin));
+    return text.substr(begin, end - begin);
 }
 
 bool IsBlankText(std::string_view text) {

@@ -38,6 +38,7 @@ std::string FormatTwoDecimals(long double value);
 
 // Trims characters up to and including the blank (blanks and control characters) at both ends.
 std::string TrimText(std::string_view text);
+std::string_view TrimmedText(std::string_view text);   // the same without a copy
 bool IsBlankText(std::string_view text);
 
 } // namespace tessaly

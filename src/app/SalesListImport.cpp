@@ -53,17 +53,33 @@ std::string CellMessage(const TXLSWorksheet& sheet, int32_t row, int32_t col, co
 
 std::string LineCountText(int lines) { return "共 " + std::to_string(lines) + " 行"; }
 
+// A cell's text, trimmed, in buffers the whole import reuses.
+class CellTextReader {
+public:
+    std::string_view Read(const TXLSWorksheet& sheet, int32_t col, int32_t row) {
+        wide_.clear();
+        sheet.AppendCellText(col, row, wide_);
+        utf8_.clear();
+        AppendUtf16ToUtf8(wide_, utf8_);
+        return TrimmedText(utf8_);
+    }
+
+private:
+    std::u16string wide_;
+    std::string utf8_;
+};
+
 // Takes the cell (col, row) into the record as the cell's kind says; the amount or the rate of
 // the line when it is column F or G. False when taking or storing failed (`kind` names how).
 bool TakeCell(const TXLSWorksheet& sheet, int32_t col, int32_t row, TLineTable& lines, int record,
-              long double& amount, long double& rate, const char*& kind) {
+              long double& amount, long double& rate, const char*& kind, CellTextReader& reader) {
     const int item = col + 1;
     const bool numeric = col == kAmountColumn || col == kRateColumn;
     kind = "（String）";
     try {
         switch (sheet.CellKind(col, row)) {
             case xckString: {
-                const std::string text = TrimText(Utf16ToUtf8(sheet.CellText(col, row)));
+                const std::string_view text = reader.Read(sheet, col, row);
                 if (!numeric) {
                     lines.SetValue(record, item, TLineValue::Text(text));
                     return true;
@@ -85,7 +101,7 @@ bool TakeCell(const TXLSWorksheet& sheet, int32_t col, int32_t row, TLineTable& 
             }
             case xckStringFormula:
                 // Stored as text; it counts neither as the amount nor as the rate.
-                lines.SetValue(record, item, TLineValue::Text(TrimText(Utf16ToUtf8(sheet.CellText(col, row)))));
+                lines.SetValue(record, item, TLineValue::Text(reader.Read(sheet, col, row)));
                 return true;
             default:
                 return true;   // blanks, booleans, errors: nothing is stored
@@ -162,6 +178,7 @@ void TmainForm::Btn_importClick() {
         return;
     }
     int lineCount = 0;
+    CellTextReader reader;
 
     // 9-10: sheet row r is record r - 1. The records are made as the walk reaches them rather
     // than all at once: the list usually ends long before the last formatted row, and the end
@@ -174,9 +191,10 @@ void TmainForm::Btn_importClick() {
         Lines.SetValue(record, liNumber, TLineValue::Integer(r));
         for (int32_t c = sheet.FirstUsedCol(); c <= sheet.LastUsedCol(); ++c) {
             const char* kind = nullptr;
-            if (!TakeCell(sheet, c, r, Lines, record, amount, rate, kind)) ui_.ShowMessage(CellMessage(sheet, r, c, kind));
+            if (!TakeCell(sheet, c, r, Lines, record, amount, rate, kind, reader)) ui_.ShowMessage(CellMessage(sheet, r, c, kind));
         }
-        if (IsBlankText(Lines.Value(record, liName).ToText())) {
+        const TLineValue& name = Lines.Value(record, liName);
+        if (name.Kind() == TLineValueKind::Text ? IsBlankText(name.AsTextValue()) : IsBlankText(name.ToText())) {
             Lines.SetRecordCount(r - 1);
             break;
         }

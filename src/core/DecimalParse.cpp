@@ -172,8 +172,73 @@ struct TRounded {
     bool infinite = false;
 };
 
+int BitLength128(unsigned __int128 v) {
+    const auto high = static_cast<uint64_t>(v >> 64);
+    if (high) return 128 - __builtin_clzll(high);
+    const auto low = static_cast<uint64_t>(v);
+    return low ? 64 - __builtin_clzll(low) : 0;
+}
+
+// Rounds quotient x 2^binaryExponent (plus a fraction below one unit of the quotient when
+// `sticky`) to the format's significand, to nearest, ties to even. The quotient has more bits
+// than the significand.
+TRounded RoundQuotient(unsigned __int128 quotient, bool sticky, int64_t binaryExponent, const TBinaryFormat& format) {
+    const int drop = BitLength128(quotient) - format.bits;
+    const auto one = static_cast<unsigned __int128>(1);
+    const bool roundBit = (quotient >> (drop - 1)) & 1;
+    if ((quotient & ((one << (drop - 1)) - 1)) != 0) sticky = true;
+    unsigned __int128 significand = quotient >> drop;
+    if (roundBit && (sticky || (significand & 1))) ++significand;
+    binaryExponent += drop;
+    if (significand >> format.bits) {
+        significand >>= 1;
+        ++binaryExponent;
+    }
+    return {static_cast<uint64_t>(significand), binaryExponent, false};
+}
+
+// Texts of at most 19 digits with a small exponent (every amount, price and rate a sales list
+// holds) in 128-bit integer arithmetic: digits x 10^exponent is exact for exponents up to 19,
+// and digits / 10^k = digits / (5^k x 2^k) with 5^k below 2^63 for k up to 27. Every value
+// there lies far inside the normal range of both formats. False for any other text.
+bool RoundShort(const TDecimal& d, const TBinaryFormat& format, TRounded& rounded) {
+    if (d.truncated || d.digits.size() > 19 || d.exponent < -27 || d.exponent > 19) return false;
+    uint64_t digits = 0;
+    for (const char c : d.digits) digits = digits * 10 + static_cast<uint64_t>(c - '0');
+    using u128 = unsigned __int128;
+    if (d.exponent >= 0) {
+        u128 value = digits;
+        for (int64_t i = 0; i < d.exponent; ++i) value *= 10;
+        if (BitLength128(value) <= format.bits) {
+            rounded = {static_cast<uint64_t>(value), 0, false};
+            return true;
+        }
+        rounded = RoundQuotient(value, false, 0, format);
+        return true;
+    }
+    u128 five = 1;
+    for (int64_t i = 0; i < -d.exponent; ++i) five *= 5;
+    // digits x 2^shift, at 127 bits, over 5^k leaves a quotient of at least 64 bits; where
+    // that is short of the significand, a rounding bit and a sticky bit, 32 more bits follow.
+    const int shift = 127 - BitLength128(digits);
+    const u128 numerator = static_cast<u128>(digits) << shift;
+    u128 quotient = numerator / five;
+    u128 remainder = numerator - quotient * five;
+    int64_t binaryExponent = d.exponent - shift;
+    if (BitLength128(quotient) < format.bits + 2) {
+        const u128 extended = remainder << 32;
+        const u128 more = extended / five;
+        remainder = extended - more * five;
+        quotient = (quotient << 32) | more;
+        binaryExponent -= 32;
+    }
+    rounded = RoundQuotient(quotient, remainder != 0, binaryExponent, format);
+    return true;
+}
+
 TRounded Round(const TDecimal& d, const TBinaryFormat& format) {
     if (d.digits.empty()) return {};
+    if (TRounded rounded; RoundShort(d, format, rounded)) return rounded;
     // Orders of magnitude far outside the format need no arithmetic: 10^(magnitude-1) <= value
     // < 10^magnitude, and log10(2) is 0.30103.
     const int64_t magnitude = static_cast<int64_t>(d.digits.size()) + d.exponent;

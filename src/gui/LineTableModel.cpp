@@ -54,7 +54,10 @@ QVariant LineTableModel::data(const QModelIndex& index, int role) const {
                 case TLineValueKind::Integer: return QVariant::fromValue<qlonglong>(value.AsInteger());
                 case TLineValueKind::Currency: return QVariant::fromValue<qlonglong>(value.AsCurrency().Scaled);
                 case TLineValueKind::Float: return value.AsFloat();
-                case TLineValueKind::Text: return QString::fromStdString(value.AsTextValue());
+                case TLineValueKind::Text: {
+                    const std::string_view text = value.AsTextValue();
+                    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+                }
             }
             return {};
         default:

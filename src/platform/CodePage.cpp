@@ -93,4 +93,16 @@ bool EncodeCodePage(unsigned codePage, std::u16string_view text, std::string& ou
     return true;
 }
 
+void EncodeUtf8Text(unsigned codePage, std::string_view utf8, std::string& out, TUnencodableCharacter unencodable) {
+    if (codePage == kCodePageUtf8 && IsValidUtf8(utf8)) {
+        out.append(utf8);
+        return;
+    }
+    if (!IsBuiltIn(codePage) && detail::SystemEncodeUtf8(codePage, utf8, out, unencodable)) return;
+    for (size_t i = 0; i < utf8.size();) {
+        const char32_t c = NextUtf8Character(utf8, i);
+        if (!EncodeCharacter(codePage, c, out)) unencodable(c, out);
+    }
+}
+
 } // namespace tessaly::platform

@@ -30,4 +30,13 @@ bool EncodeCharacter(unsigned codePage, char32_t character, std::string& out);
 // Encodes the whole text; false when any character cannot be held (out is then incomplete).
 bool EncodeCodePage(unsigned codePage, std::u16string_view text, std::string& out);
 
+// Called for each character the code page cannot hold, to append what stands for it.
+using TUnencodableCharacter = void (*)(char32_t character, std::string& out);
+
+// Encodes UTF-8 text into an 8-bit code page in one pass, as EncodeCharacter would one character
+// after the other (ASCII unchanged); each character the code page cannot hold goes to
+// `unencodable` instead (an invalid UTF-8 sequence as U+FFFD). A code page that is not
+// supported holds nothing but ASCII.
+void EncodeUtf8Text(unsigned codePage, std::string_view utf8, std::string& out, TUnencodableCharacter unencodable);
+
 } // namespace tessaly::platform

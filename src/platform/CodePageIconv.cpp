@@ -2,9 +2,13 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "core/Utf.h"
 #include "platform/SystemCodePage.h"
 
 namespace tessaly::platform::detail {
@@ -29,32 +33,35 @@ std::string IconvName(unsigned codePage) {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
+enum class TDirection { Decode, EncodeUtf32 };
+
 // One cached iconv descriptor per code page and direction; kNoConverter when unknown. The
 // descriptors are closed when the thread ends.
-iconv_t Converter(unsigned codePage, bool decode) {
+iconv_t Converter(unsigned codePage, TDirection direction) {
     struct Cache {
-        std::map<std::pair<unsigned, bool>, iconv_t> converters;
+        std::map<std::pair<unsigned, TDirection>, iconv_t> converters;
         ~Cache() {
             for (const auto& [key, cd] : converters)
                 if (cd != kNoConverter) iconv_close(cd);
         }
     };
     thread_local Cache cache;
-    const auto key = std::make_pair(codePage, decode);
+    const auto key = std::make_pair(codePage, direction);
     auto it = cache.converters.find(key);
     if (it != cache.converters.end()) return it->second;
     const std::string name = IconvName(codePage);
-    iconv_t cd = decode ? iconv_open("UTF-16LE", name.c_str()) : iconv_open(name.c_str(), "UTF-32LE");
+    iconv_t cd = direction == TDirection::Decode ? iconv_open("UTF-16LE", name.c_str())
+                                                 : iconv_open(name.c_str(), "UTF-32LE");
     cache.converters.emplace(key, cd);
     return cd;
 }
 
 } // namespace
 
-bool SystemSupportsCodePage(unsigned codePage) { return Converter(codePage, true) != kNoConverter; }
+bool SystemSupportsCodePage(unsigned codePage) { return Converter(codePage, TDirection::Decode) != kNoConverter; }
 
 bool SystemDecode(unsigned codePage, std::string_view bytes, std::u16string& out) {
-    iconv_t cd = Converter(codePage, true);
+    iconv_t cd = Converter(codePage, TDirection::Decode);
     if (cd == kNoConverter) return false;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string buffer(bytes.size() * 4 + 8, '\0');
@@ -81,7 +88,7 @@ bool SystemDecode(unsigned codePage, std::string_view bytes, std::u16string& out
 }
 
 bool SystemEncodeCharacter(unsigned codePage, char32_t character, std::string& out) {
-    iconv_t cd = Converter(codePage, false);
+    iconv_t cd = Converter(codePage, TDirection::EncodeUtf32);
     if (cd == kNoConverter) return false;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     unsigned char in[4];
@@ -94,6 +101,74 @@ bool SystemEncodeCharacter(unsigned codePage, char32_t character, std::string& o
     if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) return false;
     if (iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1)) return false;
     out.append(encoded, sizeof encoded - outLeft);
+    return true;
+}
+
+namespace {
+
+// What each character of the Basic Multilingual Plane encodes to in one code page, asked of
+// iconv the first time the character is met: a file of a hundred thousand lines holds a few
+// hundred different characters, and iconv's cost per call is far above a table's.
+class TEncodeTable {
+public:
+    static constexpr uint32_t kUnknown = 0xFFFFFFFF;
+    static constexpr uint32_t kLong = 0xFFFFFFFE;   // more than 3 bytes: asked every time
+
+    explicit TEncodeTable(unsigned codePage) : codePage_(codePage), entries_(0x10000, kUnknown) {}
+
+    // Appends the character's bytes; false when the code page cannot hold it.
+    bool Append(char32_t c, std::string& out) {
+        if (c >= 0x10000) return SystemEncodeCharacter(codePage_, c, out);
+        uint32_t& entry = entries_[c];
+        if (entry == kUnknown) {
+            std::string bytes;
+            if (!SystemEncodeCharacter(codePage_, c, bytes)) entry = 0;
+            else if (bytes.size() > 3) entry = kLong;
+            else entry = Pack(bytes);
+        }
+        if (entry == kLong) return SystemEncodeCharacter(codePage_, c, out);
+        const uint32_t length = entry >> 24;
+        for (uint32_t k = 0; k < length; ++k) out.push_back(static_cast<char>(entry >> (8 * k)));
+        return length > 0;
+    }
+
+private:
+    static uint32_t Pack(const std::string& bytes) {   // length in the top byte, bytes below
+        uint32_t entry = static_cast<uint32_t>(bytes.size()) << 24;
+        for (size_t k = 0; k < bytes.size(); ++k) entry |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[k])) << (8 * k);
+        return entry;
+    }
+
+    unsigned codePage_;
+    std::vector<uint32_t> entries_;
+};
+
+TEncodeTable& EncodeTable(unsigned codePage) {
+    thread_local std::map<unsigned, TEncodeTable> tables;
+    return tables.try_emplace(codePage, codePage).first->second;
+}
+
+} // namespace
+
+bool SystemEncodeUtf8(unsigned codePage, std::string_view utf8, std::string& out,
+                      void (*unencodable)(char32_t, std::string&)) {
+    if (Converter(codePage, TDirection::EncodeUtf32) == kNoConverter) return false;
+    TEncodeTable& table = EncodeTable(codePage);
+    // One pass: ASCII is copied as it is, as EncodeCharacter does, eight bytes at a time where
+    // it can; every other character comes from the table.
+    for (size_t i = 0; i < utf8.size();) {
+        size_t j = i;
+        for (uint64_t word; j + 8 <= utf8.size(); j += 8) {
+            std::memcpy(&word, utf8.data() + j, 8);
+            if (word & 0x8080808080808080ull) break;
+        }
+        while (j < utf8.size() && static_cast<unsigned char>(utf8[j]) < 0x80) ++j;
+        out.append(utf8, i, j - i);
+        i = j;
+        if (i == utf8.size()) break;
+        const char32_t c = NextUtf8Character(utf8, i);
+        if (!table.Append(c, out)) unencodable(c, out);
+    }
     return true;
 }
 

@@ -1,6 +1,8 @@
 // The code page conversions of Windows: MultiByteToWideChar and WideCharToMultiByte.
 #include <windows.h>
 
+#include <string>
+
 #include "platform/SystemCodePage.h"
 
 namespace tessaly::platform::detail {
@@ -79,6 +81,28 @@ bool SystemEncodeCharacter(unsigned codePage, char32_t character, std::string& o
         if (backLength != wideLength || back[0] != wide[0] || (wideLength == 2 && back[1] != wide[1])) return false;
     }
     out.append(encoded, static_cast<size_t>(length));
+    return true;
+}
+
+bool SystemEncodeUtf8(unsigned codePage, std::string_view utf8, std::string& out,
+                      void (*)(char32_t, std::string&)) {
+    // The whole text at once when the code page holds every character of it; otherwise the
+    // caller goes character by character.
+    if (!::IsValidCodePage(codePage) || NeedsRoundTrip(codePage) || utf8.empty() || utf8.size() >= 0x20000000)
+        return false;
+    const int length = static_cast<int>(utf8.size());
+    const int wideLength = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
+    if (wideLength <= 0) return false;
+    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(), wideLength);
+    BOOL usedDefault = FALSE;
+    const int needed = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, nullptr, 0,
+                                             nullptr, &usedDefault);
+    if (needed <= 0 || usedDefault) return false;
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(needed));
+    ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, out.data() + at, needed, nullptr,
+                          nullptr);
     return true;
 }
 

@@ -17,4 +17,11 @@ bool SystemDecode(unsigned codePage, std::string_view bytes, std::u16string& out
 // or cannot hold the character.
 bool SystemEncodeCharacter(unsigned codePage, char32_t character, std::string& out);
 
+// Appends the whole UTF-8 text encoded, as SystemEncodeCharacter would each character (ASCII
+// unchanged); a character the code page cannot hold goes to `unencodable`. False (nothing
+// appended) when the code page is not supported or the text cannot be taken in one piece; the
+// caller then goes character by character.
+bool SystemEncodeUtf8(unsigned codePage, std::string_view utf8, std::string& out,
+                      void (*unencodable)(char32_t, std::string&));
+
 } // namespace tessaly::platform::detail

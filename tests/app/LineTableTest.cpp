@@ -110,10 +110,40 @@ TEST(LineTable, TextForms) {
         {Cur(123500), "12.35"},
         {Cur(-5000), "-0.5"},
         {Cur(1), "0.0001"},
+        {Cur(-9223372036854775807 - 1), "-922337203685477.5808"},
+        {Cur(120), "0.012"},
         {TLineValue::Float(0.00001234), "1.234E-5"},
         {Txt(" x "), " x "},
     };
     for (const auto& c : cases) EXPECT_EQ(c.value.ToText(), c.text);
+}
+
+// Values hold short text in place and longer text on the heap: copies, moves and comparisons
+// must not tell the two apart.
+TEST(LineTable, ValuesCopyMoveAndCompare) {
+    const std::string texts[] = {"", "12345678", "123456789", "办公用A4复印纸 A4 70g 500张/包", std::string(40000, 'x')};
+    for (const std::string& text : texts) {
+        const TLineValue original = TLineValue::Text(text);
+        TLineValue copy = original;
+        EXPECT_EQ(copy, original);
+        EXPECT_EQ(copy.AsTextValue(), text);
+        TLineValue moved = std::move(copy);
+        EXPECT_EQ(moved.AsTextValue(), text);
+        EXPECT_TRUE(copy.IsEmpty());   // NOLINT: a moved-from value is empty
+        TLineValue assigned = TLineValue::Integer(3);
+        assigned = original;
+        EXPECT_EQ(assigned, original);
+        const TLineValue& self = assigned;
+        assigned = self;
+        EXPECT_EQ(assigned.ToText(), text);
+        assigned = TLineValue::Text("other");
+        EXPECT_EQ(assigned.ToText(), "other");
+        EXPECT_NE(assigned, original);
+    }
+    EXPECT_NE(TLineValue::Integer(5), Cur(5));
+    EXPECT_EQ(TLineValue::Float(0.5), TLineValue::Float(0.5));
+    EXPECT_EQ(TLineValue(), TLineValue());
+    EXPECT_NE(TLineValue(), Txt(""));
 }
 
 namespace {

@@ -139,8 +139,36 @@ TEST(DecimalParse, AgreesWithTheCLibraryOnRandomTexts) {
         std::string text;
         const int digits = 1 + static_cast<int>(random() % 30);
         for (int k = 0; k < digits; ++k) text.push_back(static_cast<char>('0' + random() % 10));
-        if (random() % 2) text.insert(random() % (text.size() + 1), ".");
-        if (random() % 2) text += "e" + std::to_string(static_cast<int>(random() % 600) - 300);
+        if (random() % 2) text.insert(random() % (text.size() + 1), 1, '.');
+        if (random() % 2) {
+            text.push_back('e');
+            text += std::to_string(static_cast<int>(random() % 600) - 300);
+        }
+        long double ours = 0;
+        double oursDouble = 0;
+        ASSERT_TRUE(ParseDecimal(text, ours));
+        ASSERT_TRUE(ParseDecimal(text, oursDouble));
+        ASSERT_EQ(Bits(ours), Bits(strtold_l(text.c_str(), nullptr, c))) << text;
+        ASSERT_EQ(Bits(oursDouble), Bits(strtod_l(text.c_str(), nullptr, c))) << text;
+    }
+    freelocale(c);
+}
+
+// Short texts (up to 19 digits, small exponents) take the 128-bit integer road: they must read
+// exactly as the C library reads them, ties and values next to a power of two included.
+TEST(DecimalParse, ShortTextsAgreeWithTheCLibrary) {
+    const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+    std::mt19937_64 random(20261213);
+    for (int i = 0; i < 300000; ++i) {
+        std::string text;
+        const int digits = 1 + static_cast<int>(random() % 19);
+        for (int k = 0; k < digits; ++k) text.push_back(static_cast<char>('0' + random() % 10));
+        if (random() % 4 == 0) text = std::to_string(random() >> (random() % 64));   // all 64 bits
+        if (random() % 2) text.insert(random() % (text.size() + 1), 1, '.');
+        if (random() % 2) {
+            text.push_back('e');
+            text += std::to_string(static_cast<int>(random() % 60) - 35);
+        }
         long double ours = 0;
         double oursDouble = 0;
         ASSERT_TRUE(ParseDecimal(text, ours));
