@@ -131,18 +131,25 @@ TEST(DecimalParse, LongDoubleArithmeticCarriesSixtyFourBits) {
 }
 
 #if defined(__GLIBC__)
-// glibc's strtold_l reads in the C locale; short texts in the normal range must read alike.
-TEST(DecimalParse, AgreesWithTheCLibraryOnRandomTexts) {
+namespace {
+
+// Random decimal texts of up to `maxDigits` digits, some with a point, some with an exponent in
+// [exponentFrom, exponentFrom + exponentSpan), and (with `fullIntegers`) now and then all 64 bits
+// of an integer; each must read exactly as glibc reads it in the C locale, as long double and as
+// double.
+void CompareWithTheCLibrary(uint64_t seed, int texts, int maxDigits, int exponentFrom, int exponentSpan,
+                            bool fullIntegers) {
     const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
-    std::mt19937_64 random(20240613);
-    for (int i = 0; i < 50000; ++i) {
+    std::mt19937_64 random(seed);
+    for (int i = 0; i < texts; ++i) {
         std::string text;
-        const int digits = 1 + static_cast<int>(random() % 30);
+        const int digits = 1 + static_cast<int>(random() % static_cast<uint64_t>(maxDigits));
         for (int k = 0; k < digits; ++k) text.push_back(static_cast<char>('0' + random() % 10));
+        if (fullIntegers && random() % 4 == 0) text = std::to_string(random() >> (random() % 64));
         if (random() % 2) text.insert(random() % (text.size() + 1), 1, '.');
         if (random() % 2) {
             text.push_back('e');
-            text += std::to_string(static_cast<int>(random() % 600) - 300);
+            text += std::to_string(static_cast<int>(random() % static_cast<uint64_t>(exponentSpan)) + exponentFrom);
         }
         long double ours = 0;
         double oursDouble = 0;
@@ -154,28 +161,12 @@ TEST(DecimalParse, AgreesWithTheCLibraryOnRandomTexts) {
     freelocale(c);
 }
 
+} // namespace
+
+// Texts of up to 30 digits with exponents up to ±300.
+TEST(DecimalParse, AgreesWithTheCLibraryOnRandomTexts) { CompareWithTheCLibrary(20240613, 50000, 30, -300, 600, false); }
+
 // Short texts (up to 19 digits, small exponents) take the 128-bit integer road: they must read
 // exactly as the C library reads them, ties and values next to a power of two included.
-TEST(DecimalParse, ShortTextsAgreeWithTheCLibrary) {
-    const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
-    std::mt19937_64 random(20261213);
-    for (int i = 0; i < 300000; ++i) {
-        std::string text;
-        const int digits = 1 + static_cast<int>(random() % 19);
-        for (int k = 0; k < digits; ++k) text.push_back(static_cast<char>('0' + random() % 10));
-        if (random() % 4 == 0) text = std::to_string(random() >> (random() % 64));   // all 64 bits
-        if (random() % 2) text.insert(random() % (text.size() + 1), 1, '.');
-        if (random() % 2) {
-            text.push_back('e');
-            text += std::to_string(static_cast<int>(random() % 60) - 35);
-        }
-        long double ours = 0;
-        double oursDouble = 0;
-        ASSERT_TRUE(ParseDecimal(text, ours));
-        ASSERT_TRUE(ParseDecimal(text, oursDouble));
-        ASSERT_EQ(Bits(ours), Bits(strtold_l(text.c_str(), nullptr, c))) << text;
-        ASSERT_EQ(Bits(oursDouble), Bits(strtod_l(text.c_str(), nullptr, c))) << text;
-    }
-    freelocale(c);
-}
+TEST(DecimalParse, ShortTextsAgreeWithTheCLibrary) { CompareWithTheCLibrary(20261213, 300000, 19, -35, 60, true); }
 #endif
