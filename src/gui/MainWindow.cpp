@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSortFilterProxyModel>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
@@ -98,7 +97,6 @@ MainWindow::MainWindow(TMainFormUi* ui, const std::string& executableFile, const
 MainWindow::~MainWindow() {
     // The model watches the form's line table: it goes before the form does.
     grid_->setModel(nullptr);
-    delete sorted_;
     delete model_;
 }
 
@@ -196,10 +194,7 @@ void MainWindow::BuildInvoiceGroup() {
     grid_->setObjectName(QStringLiteral("Grid1"));
     model_ = new LineTableModel(form_->Lines, grid_);
     model_->setObjectName(QStringLiteral("GridView1"));
-    sorted_ = new QSortFilterProxyModel(grid_);
-    sorted_->setSourceModel(model_);
-    sorted_->setSortRole(LineTableModel::SortRole);
-    grid_->setModel(sorted_);
+    grid_->setModel(model_);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid_->setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -18,7 +18,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
-class QSortFilterProxyModel;
 class QTableView;
 
 namespace tessaly::gui {
@@ -72,7 +71,6 @@ private:
     QCheckBox* split_ = nullptr;   // CheckBox_ZDCF
     QTableView* grid_ = nullptr;
     LineTableModel* model_ = nullptr;
-    QSortFilterProxyModel* sorted_ = nullptr;
     QLabel* panels_[3] = {};
     bool destroyed_ = false;
 };

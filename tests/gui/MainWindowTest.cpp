@@ -256,6 +256,48 @@ TEST_F(MainWindowTest, GridColumnsAndViewSettings) {
     EXPECT_EQ(model->headerData(6, Qt::Horizontal).toString(), QStringLiteral("金额(不含税)"));
 }
 
+// A click on a header sorts by that column (numbers as numbers, empty cells first, equal rows in
+// record order); the selection stays on its record; a new import is shown in the chosen order.
+TEST_F(MainWindowTest, GridSortsByAColumnAndKeepsTheSelection) {
+    auto* grid = Find<QTableView>("Grid1");
+    ASSERT_NE(grid, nullptr);
+    QAbstractItemModel* model = grid->model();
+    TLineTable& lines = window_->Form().Lines;
+    const auto fill = [&lines](std::vector<std::pair<int, const char*>> records) {
+        lines.BeginUpdate();
+        lines.SetRecordCount(static_cast<int>(records.size()));
+        for (size_t i = 0; i < records.size(); ++i) {
+            const int row = static_cast<int>(i);
+            lines.SetValue(row, liNumber, TLineValue::Integer(records[i].first));
+            if (records[i].second) lines.SetValue(row, liName, TLineValue::Text(records[i].second));
+        }
+        lines.EndUpdate();
+    };
+    const auto column = [model](int item) {
+        QStringList texts;
+        for (int row = 0; row < model->rowCount(); ++row) texts << model->index(row, item).data().toString();
+        return texts.join(QLatin1Char(',')).toStdString();
+    };
+    fill({{10, "乙"}, {2, "B"}, {1, nullptr}, {2, "A"}});
+    EXPECT_EQ(column(liNumber), "1,2,2,10");
+    EXPECT_EQ(column(liName), ",B,A,乙");   // the two 序号 2 in record order
+
+    grid->selectionModel()->select(model->index(3, liName), QItemSelectionModel::ClearAndSelect);
+    grid->sortByColumn(liNumber, Qt::DescendingOrder);
+    EXPECT_EQ(column(liNumber), "10,2,2,1");
+    EXPECT_EQ(column(liName), "乙,B,A,");
+    ASSERT_EQ(grid->selectionModel()->selectedIndexes().size(), 1);
+    EXPECT_EQ(grid->selectionModel()->selectedIndexes()[0].data().toString(), QStringLiteral("乙"));
+
+    grid->sortByColumn(liName, Qt::AscendingOrder);
+    EXPECT_EQ(column(liName), ",A,B,乙");
+    fill({{3, "丙"}, {1, "甲"}});
+    EXPECT_EQ(column(liName), "丙,甲");   // UTF-8 order: 丙 U+4E19 before 甲 U+7532
+
+    grid->sortByColumn(liNumber, Qt::AscendingOrder);
+    EXPECT_EQ(column(liNumber), "1,3");
+}
+
 TEST_F(MainWindowTest, StatusBarPanels) {
     auto* status = Find<QStatusBar>("StatusBar1");
     ASSERT_NE(status, nullptr);
