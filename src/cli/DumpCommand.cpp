@@ -46,17 +46,14 @@ void DumpSheet(TXLSWorksheet& sheet, int index, bool stats, std::ostream& out) {
         long cells = 0;
         double numberSum = 0;
         unsigned long long textUnits = 0;
-        std::u16string text;   // one buffer for every cell's text
-        while (walker.Next(col, row)) {
-            const TXLSCellKind kind = sheet.CellKind(col, row);
+        TXLSCellRef ref;
+        // Texts are read where the workbook keeps them: counting units needs no copy.
+        while (walker.Next(col, row, ref)) {
             ++cells;
-            if (IsNumeric(kind)) {
-                numberSum += sheet.CellNumber(col, row);
-            } else {
-                text.clear();
-                sheet.AppendCellText(col, row, text);
-                textUnits += text.size();
-            }
+            if (IsNumeric(TXLSCellStore::KindOfTag(ref.Tag)))
+                numberSum += sheet.NumberAt(ref);
+            else
+                textUnits += sheet.StoredTextAt(ref).Length;
         }
         out << head << ",\"cells\":" << cells << ",\"number_sum\":" << JsonNumber(numberSum)
             << ",\"text_units\":" << textUnits << "}\n";

@@ -1,9 +1,14 @@
 #include "workbook/Types.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <string>
 
 namespace tessaly {
+
+// Wide views hold UTF-16 code units in memory order.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
@@ -20,6 +25,17 @@ int ErrorTextCount() { return static_cast<int>(kErrorTexts.size()); }
 
 std::u16string_view ErrorText(uint8_t code) {
     return code < kErrorTexts.size() ? kErrorTexts[code] : kErrorTexts[0];
+}
+
+void TXLSTextView::AppendTo(std::u16string& out) const {
+    const size_t start = out.size();
+    out.resize(start + Length);
+    char16_t* to = out.data() + start;
+    if (Wide) {
+        if (Length) std::memcpy(to, Bytes, size_t{Length} * 2);
+        return;
+    }
+    for (uint32_t i = 0; i < Length; ++i) to[i] = Bytes[i];
 }
 
 uint8_t ErrorCodeOf(std::u16string_view text) {

@@ -2,6 +2,7 @@
 // Types shared by the workbook model, its readers and its users.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tessaly {
@@ -46,6 +47,22 @@ bool SameTextIgnoringCase(std::u16string_view a, std::u16string_view b);
 
 inline constexpr std::u16string_view kBoolTrueText = u"TRUE";
 inline constexpr std::u16string_view kBoolFalseText = u"FALSE";
+
+// A text where the workbook keeps it, without a copy: 8-bit code units (the compressed form
+// of BIFF strings, U+0000..U+00FF) or UTF-16 code units in memory order, at any alignment.
+// Valid until the workbook changes.
+struct TXLSTextView {
+    const uint8_t* Bytes = nullptr;
+    uint32_t Length = 0;   // code units; each one is one UTF-16 code unit
+    bool Wide = false;     // two bytes per unit
+
+    TXLSTextView() = default;
+    TXLSTextView(std::u16string_view text)
+        : Bytes(reinterpret_cast<const uint8_t*>(text.data())), Length(static_cast<uint32_t>(text.size())),
+          Wide(true) {}
+    TXLSTextView(const uint8_t* bytes, uint32_t length, bool wide) : Bytes(bytes), Length(length), Wide(wide) {}
+    void AppendTo(std::u16string& out) const;
+};
 
 // A rectangle of cells, corners included.
 struct TXLSCellArea {

@@ -288,20 +288,14 @@ std::u16string TWbDataSST::StringAt(int32_t index) const {
     return text;
 }
 
-void TWbDataSST::AppendStringTo(int32_t index, std::u16string& out) const {
+void TWbDataSST::AppendStringTo(int32_t index, std::u16string& out) const { StringView(index).AppendTo(out); }
+
+TXLSTextView TWbDataSST::StringView(int32_t index) const {
     const ItemHead* item = impl_->ItemAt(index);
-    if (!item) return;   // an emptied slot reads as the empty text
+    if (!item) return {};   // an emptied slot reads as the empty text
     if (!ValidOptions(item->Options)) throw Exception("SST: Unhandled string type.");
     const uint8_t* chars = Chars(item);
-    if (item->Options & kOpt16Bit) {
-        // The code units were copied in from UTF-16 text, 2-aligned behind the head.
-        out.append(reinterpret_cast<const char16_t*>(chars), item->Length);
-        return;
-    }
-    const size_t start = out.size();
-    out.resize(start + item->Length);
-    char16_t* to = out.data() + start;
-    for (uint32_t i = 0; i < item->Length; ++i) to[i] = chars[i];
+    return TXLSTextView(chars, item->Length, (item->Options & kOpt16Bit) != 0);
 }
 
 uint32_t TWbDataSST::StringLength(int32_t index) const {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "workbook/Types.h"
+
 namespace tessaly {
 
 class TWbDataStyleSheet;
@@ -35,6 +37,7 @@ public:
 
     std::u16string StringAt(int32_t index) const;        // "Index out of range" outside 0..Count-1
     void AppendStringTo(int32_t index, std::u16string& out) const;  // StringAt without a new string
+    TXLSTextView StringView(int32_t index) const;        // the text where the table keeps it
     uint32_t StringLength(int32_t index) const;          // in UTF-16 code units
     void AddStringRef(int32_t index);                    // "SST String is Nil" on an empty slot
     void ReleaseString(int32_t index);

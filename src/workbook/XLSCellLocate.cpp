@@ -1,5 +1,5 @@
-// Reading the cell store: finding a cell and the cell after it (with the cache that makes a walk
-// over a row cheap), the used area, the row records and what tests and statistics look at.
+// Reading the cell store: finding a cell (with the cache that makes reading a row from left to
+// right cheap), the used area, the row records and what tests and statistics look at.
 
 #include <algorithm>
 #include <climits>
@@ -84,39 +84,6 @@ bool TXLSCellStore::LocateCellInRow(int32_t col, int32_t row, TXLSCellRef& ref) 
     ref.Payload = cache_.RunPayload + size_t(col - cache_.RunCol) * cache_.RunSize;
     ref.End = cache_.Vector + cache_.Length;
     return true;
-}
-
-bool TXLSCellStore::NextCellAfter(int32_t& col, int32_t& row) const {
-    int64_t r = row < 0 ? 0 : row;
-    int64_t from = row < 0 ? 0 : int64_t{col} + 1;
-    if (row >= 0 && row == cache_.Row && cache_.RunCells > 0 &&
-        from == int64_t{cache_.RunCol} + cache_.RunCells) {
-        // A walk leaving the cached run: the next run of the row follows it.
-        const int32_t next = CacheRunAt(cache_.RunEnd, cache_.RunCol + static_cast<int32_t>(cache_.RunCells));
-        if (next >= 0) {
-            col = next;
-            return true;
-        }
-        ++r;
-        from = 0;
-    }
-    const auto rowLimit = static_cast<int64_t>(blocks_.size()) * kRowsPerBlock;
-    for (; r < rowLimit; ++r, from = 0) {
-        const RowBlock& block = blocks_[static_cast<size_t>(r / kRowsPerBlock)];
-        if (!block.RowOffset) {
-            r += kRowsPerBlock - 1 - r % kRowsPerBlock;   // a block without rows
-            continue;
-        }
-        const auto candidate = static_cast<int32_t>(r);
-        if (cache_.Row != candidate && !CacheRow(candidate)) continue;
-        if (from >= cache_.ColCount) continue;
-        const int32_t found = SeekInCachedRow(static_cast<int32_t>(std::max<int64_t>(from, 0)));
-        if (found < 0) continue;
-        col = found;
-        row = candidate;
-        return true;
-    }
-    return false;
 }
 
 void TXLSCellStore::ThrowInvalidTag() { cellcode::ThrowInvalidTag(); }

@@ -447,7 +447,7 @@ void TXLSCellStore::ClearCells() {
     blocks_.clear();
     blocks_.resize(1);
     usedArea_ = TXLSUsedArea();
-    cache_ = ReadCache();
+    Changed();
     hot_.Row = -1;
 }
 

@@ -123,10 +123,6 @@ public:
     // left to right continues from there; any store forgets it. Like the rest of the workbook,
     // a store is used from one thread at a time, reads included.
     bool LocateCell(int32_t col, int32_t row, TXLSCellRef& ref) const;
-    // The stored cell that follows (col, row) in row-major order: the next one in the row, else
-    // the first of the next row that holds cells; row -1 asks for the sheet's first cell. False
-    // when there is none. Reading that cell right after finds it without a walk.
-    bool NextCell(int32_t& col, int32_t& row) const;
     static TXLSCellKind KindOfTag(uint8_t tag);   // "Invalid XLate code" for an unknown base code
     bool ReadBoolean(const TXLSCellRef& ref) const;
     uint8_t ReadError(const TXLSCellRef& ref) const;
@@ -136,6 +132,7 @@ public:
     uint16_t ReadStyle(const TXLSCellRef& ref) const;
     double ReadFormulaNumber(const TXLSCellRef& ref) const;
     std::u16string ReadFormulaText(const TXLSCellRef& ref) const;
+    TXLSTextView ReadFormulaTextView(const TXLSCellRef& ref) const;   // the cached text in place
     bool ReadFormulaBoolean(const TXLSCellRef& ref) const;
     uint8_t ReadFormulaError(const TXLSCellRef& ref) const;
     TXLSFormulaBody ReadFormulaBody(const TXLSCellRef& ref) const;
@@ -200,7 +197,6 @@ private:
     int32_t SeekInCachedRow(int32_t col) const;
     int32_t CacheRunAt(size_t pos, int32_t col) const;
     bool LocateCellInRow(int32_t col, int32_t row, TXLSCellRef& ref) const;
-    bool NextCellAfter(int32_t& col, int32_t& row) const;
     [[noreturn]] static void ThrowInvalidTag();
     static constexpr TXLSCellKind kKindOfBase[32] = {
         xckNone,   xckBlank,  xckNumber, xckNumber, xckNumber,       xckNumber,        xckNumber,
@@ -229,6 +225,7 @@ private:
     void Changed() {
         cache_.Row = -1;
         cache_.RunCells = 0;
+        ++version_;
     }
     void BuildFormulaPayload();
 
@@ -250,6 +247,8 @@ private:
     TXLSUsedArea usedArea_;
     TXLSFormulaHelper helper_;
     mutable ReadCache cache_;
+    uint64_t version_ = 0;   // counts the changes, so that a walk sees when its bytes may have moved
+    friend class TXLSCellWalker;   // walks the row vectors themselves
     std::unique_ptr<cellcode::RowEncoder> encoder_;   // a row being re-encoded
     std::vector<uint8_t> scratch_;                    // a row being moved
     std::vector<uint8_t> formula_;                    // the payload of the formula being stored
@@ -266,16 +265,6 @@ inline bool TXLSCellStore::LocateCell(int32_t col, int32_t row, TXLSCellRef& ref
         return true;
     }
     return LocateCellInRow(col, row, ref);
-}
-
-// The cell right of the last one found, inside the same run, is the next stored cell.
-inline bool TXLSCellStore::NextCell(int32_t& col, int32_t& row) const {
-    const uint32_t inRun = static_cast<uint32_t>(col) + 1u - static_cast<uint32_t>(cache_.RunCol);
-    if (row == cache_.Row && inRun < cache_.RunCells) {
-        ++col;
-        return true;
-    }
-    return NextCellAfter(col, row);
 }
 
 inline TXLSCellKind TXLSCellStore::KindOfTag(uint8_t tag) {

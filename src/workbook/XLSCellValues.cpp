@@ -205,6 +205,13 @@ std::u16string TXLSCellStore::ReadFormulaText(const TXLSCellRef& ref) const {
     return ReadUnits(reader, count);
 }
 
+TXLSTextView TXLSCellStore::ReadFormulaTextView(const TXLSCellRef& ref) const {
+    const FormulaEntry entry = OpenFormula(ref, kTextFormula);
+    EntryReader reader(entry.Result, entry.End);
+    const uint16_t count = reader.U16();
+    return TXLSTextView(reader.Take(size_t{count} * 2), count, true);
+}
+
 bool TXLSCellStore::ReadFormulaBoolean(const TXLSCellRef& ref) const {
     const FormulaEntry entry = OpenFormula(ref, kBooleanFormula);
     EntryReader reader(entry.Result, entry.End);

@@ -15,8 +15,6 @@ void AppendNumberText(double value, std::u16string& out) {
     out.append(text.begin(), text.end());   // digits, sign, '.', 'E': all ASCII
 }
 
-void AppendBoolText(bool value, std::u16string& out) { out += value ? kBoolTrueText : kBoolFalseText; }
-
 } // namespace
 
 // ---- TXLSWorksheet --------------------------------------------------------------------------
@@ -47,21 +45,26 @@ void TXLSWorksheet::AppendCellText(int32_t col, int32_t row, std::u16string& out
         if (body.IsText) out += body.Text;
         return;
     }
-    switch (kind) {
-        case xckBoolean: AppendBoolText(cells.ReadBoolean(ref), out); break;
-        case xckError: out += ErrorText(cells.ReadError(ref)); break;
+    if (kind == xckNumber || kind == xckNumberFormula)
+        AppendNumberText(NumberAt(ref), out);
+    else
+        StoredTextAt(ref).AppendTo(out);
+}
+
+TXLSTextView TXLSWorksheet::StoredTextAt(const TXLSCellRef& ref) const {
+    const TXLSCellStore& cells = data_.Cells();
+    switch (TXLSCellStore::KindOfTag(ref.Tag)) {
+        case xckBoolean: return cells.ReadBoolean(ref) ? kBoolTrueText : kBoolFalseText;
+        case xckError: return ErrorText(cells.ReadError(ref));
         case xckString: {
             const uint32_t index = cells.ReadStringIndex(ref);
             if (index > INT32_MAX) throw Exception("Index out of range");
-            sst_.AppendStringTo(static_cast<int32_t>(index), out);
-            break;
+            return sst_.StringView(static_cast<int32_t>(index));
         }
-        case xckNumber: AppendNumberText(cells.ReadNumber(ref), out); break;
-        case xckNumberFormula: AppendNumberText(cells.ReadFormulaNumber(ref), out); break;
-        case xckStringFormula: out += cells.ReadFormulaText(ref); break;
-        case xckBooleanFormula: AppendBoolText(cells.ReadFormulaBoolean(ref), out); break;
-        case xckErrorFormula: out += ErrorText(cells.ReadFormulaError(ref)); break;
-        default: break;
+        case xckStringFormula: return cells.ReadFormulaTextView(ref);
+        case xckBooleanFormula: return cells.ReadFormulaBoolean(ref) ? kBoolTrueText : kBoolFalseText;
+        case xckErrorFormula: return ErrorText(cells.ReadFormulaError(ref));
+        default: return {};
     }
 }
 

@@ -31,6 +31,12 @@ public:
     void AppendCellText(int32_t col, int32_t row, std::u16string& out) const;
     double CellNumber(int32_t col, int32_t row) const;         // "Cell is missing/is of wrong type"
 
+    // The same for a cell a walk has found (TXLSCellWalker), without looking it up again.
+    double NumberAt(const TXLSCellRef& ref) const;             // number and number-formula cells
+    // The text of a string, text-formula, boolean or error cell where the workbook keeps it;
+    // empty for the other kinds (a number's text is formatted: AppendCellText).
+    TXLSTextView StoredTextAt(const TXLSCellRef& ref) const;
+
 private:
     [[noreturn]] static void ThrowWrongType();
 
@@ -46,15 +52,17 @@ inline TXLSCellKind TXLSWorksheet::CellKind(int32_t col, int32_t row) const {
     return TXLSCellStore::KindOfTag(ref.Tag);
 }
 
-inline double TXLSWorksheet::CellNumber(int32_t col, int32_t row) const {
-    const TXLSCellStore& cells = data_.Cells();
-    TXLSCellRef ref;
-    if (cells.LocateCell(col, row, ref)) {
-        const TXLSCellKind kind = TXLSCellStore::KindOfTag(ref.Tag);
-        if (kind == xckNumber) return cells.ReadNumber(ref);
-        if (kind == xckNumberFormula) return cells.ReadFormulaNumber(ref);
-    }
+inline double TXLSWorksheet::NumberAt(const TXLSCellRef& ref) const {
+    const TXLSCellKind kind = TXLSCellStore::KindOfTag(ref.Tag);
+    if (kind == xckNumber) return data_.Cells().ReadNumber(ref);
+    if (kind == xckNumberFormula) return data_.Cells().ReadFormulaNumber(ref);
     ThrowWrongType();
+}
+
+inline double TXLSWorksheet::CellNumber(int32_t col, int32_t row) const {
+    TXLSCellRef ref;
+    if (!data_.Cells().LocateCell(col, row, ref)) ThrowWrongType();
+    return NumberAt(ref);
 }
 
 class TXLSWorkbook {

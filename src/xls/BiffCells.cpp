@@ -66,7 +66,13 @@ void TBiffReader::DispatchCell(const TRecord& r) {
             cells_->StoreNumber(LoadU16(d + 2), LoadU16(d), DecodeRK(LoadU32(d + 6)), Style(LoadU16(d + 4)));
             return;
         case kMulRk: ReadMulRk(r); return;
-        case kLabelSst: ReadLabelSst(r); return;
+        case kLabelSst: {   // the most frequent cell record, read here
+            RequireLength(r.Length, 10);
+            const uint32_t index = LoadU32(d + 6);
+            if (index >= sstStrings_) ThrowSharedStringIndex(index);
+            cells_->StoreSharedString(LoadU16(d + 2), LoadU16(d), index, Style(LoadU16(d + 4)));
+            return;
+        }
         case kBlank:
             RequireLength(r.Length, 6);
             cells_->StoreBlank(LoadU16(d + 2), LoadU16(d), Style(LoadU16(d + 4)));
@@ -149,14 +155,9 @@ void TBiffReader::ReadBoolErr(const TRecord& r, size_t valueAt, uint16_t style) 
         cells_->StoreError(col, LoadU16(d), MapBiffError(value), style);
 }
 
-void TBiffReader::ReadLabelSst(const TRecord& r) {
-    RequireLength(r.Length, 10);
-    const uint8_t* d = r.Data;
-    const uint32_t index = LoadU32(d + 6);
-    if (index >= sstStrings_)
-        throw Exception(Format("Shared string index %u out of range (%lld strings read)", index,
-                               static_cast<long long>(sstStrings_)));
-    cells_->StoreSharedString(LoadU16(d + 2), LoadU16(d), index, Style(LoadU16(d + 4)));
+void TBiffReader::ThrowSharedStringIndex(uint32_t index) const {
+    throw Exception(Format("Shared string index %u out of range (%lld strings read)", index,
+                           static_cast<long long>(sstStrings_)));
 }
 
 void TBiffReader::ReadLabel(const TRecord& r, bool rich) {

@@ -23,8 +23,8 @@ constexpr const char16_t* kDefaultPasswords[] = {u"CobaltMarigolds", u"VelvetSwe
 
 } // namespace
 
-void TBiffReader::RequireLength(uint16_t length, size_t needed) {
-    if (length < needed) throw Exception(Format("Record too short: %u bytes, %zu needed", length, needed));
+void TBiffReader::ThrowTooShort(uint16_t length, size_t needed) {
+    throw Exception(Format("Record too short: %u bytes, %zu needed", length, needed));
 }
 
 TBiffReader::TBiffReader(TWbManager& workbook, TXLSStream& stream, std::u16string password)
@@ -60,6 +60,12 @@ void TBiffReader::ReadWorkbook() {
             if (skipCustomView_) {
                 if (id == kUserSViewEnd) skipCustomView_ = false;
                 Skip(length);
+                continue;
+            }
+            // Cell records are the bulk of a workbook: taken straight, not through Dispatch.
+            if (cells_ && IsCellRecord(id, kInWorkbook)) {
+                DispatchCell(View(id, length));
+                ++recordCount_;
                 continue;
             }
             if (!Dispatch(id, length)) break;

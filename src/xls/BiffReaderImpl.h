@@ -49,7 +49,10 @@ private:
     void ReadWorkbook();
     bool Dispatch(uint16_t id, uint16_t length);   // false: reading ends
     // The record's data must hold `needed` bytes: "Record too short" otherwise.
-    static void RequireLength(uint16_t length, size_t needed);
+    static void RequireLength(uint16_t length, size_t needed) {
+        if (length < needed) ThrowTooShort(length, needed);
+    }
+    [[noreturn]] static void ThrowTooShort(uint16_t length, size_t needed);
     TRecord View(uint16_t id, uint16_t length);
     void Skip(uint16_t length) { stream_.SkipData(length); }
     bool ReadBof(uint16_t id, uint16_t length);
@@ -81,7 +84,7 @@ private:
     void ReadMulBlank(const TRecord& r);
     void ReadMulRk(const TRecord& r);
     void ReadBoolErr(const TRecord& r, size_t valueAt, uint16_t style);
-    void ReadLabelSst(const TRecord& r);
+    [[noreturn]] void ThrowSharedStringIndex(uint32_t index) const;
     void ReadLabel(const TRecord& r, bool rich);
     void ReadRow(const TRecord& r);
     void ReadDimensions(const TRecord& r);

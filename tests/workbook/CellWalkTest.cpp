@@ -4,6 +4,7 @@
 
 #include "workbook/WbManager.h"
 #include "workbook/XLSCellWalk.h"
+#include "workbook/XLSSheetData.h"
 
 using namespace tessaly;
 
@@ -72,4 +73,58 @@ TEST(CellWalk, StoresDuringTheWalkAreSeenRightOfTheLastCellGiven) {
     ASSERT_TRUE(cleared.Next(col, row));
     store.ClearCells();
     EXPECT_FALSE(cleared.Next(col, row));
+}
+
+// The reference a walk hands out reads what a look-up by position reads, for every kind of cell
+// and every packing of a number, and the text where it is kept matches the text built from it.
+TEST(CellWalk, ReferencesReadTheValuesOfTheirCells) {
+    TWbManager manager;
+    TWbDataWorksheet& data = manager.Worksheets().AddWorksheetData(-1);
+    TXLSCellStore& store = data.Cells();
+    const uint8_t latin[] = {'c', 0xE9, 'u'};
+    const int32_t narrow = manager.SST().AppendCompressed(3, latin);
+    const double numbers[] = {7, -300, 70000, 180.39, 0.0006, 0.1f, 1e300, -0.1000000000003638};
+    int32_t col = 0;
+    for (double n : numbers) store.StoreNumber(col++, 0, n, 0);
+    store.StoreText(0, 1, u"铜芯电线", 0);
+    store.StoreSharedString(1, 1, static_cast<uint32_t>(narrow), 0);
+    store.StoreBoolean(2, 1, true, 0);
+    store.StoreError(3, 1, 2, 0);
+    store.StoreBlank(4, 1, 0);
+    TXLSFormulaHelper& f = store.FormulaHelper();
+    f.Col = 6;
+    f.Row = 1;
+    f.SetFormulaText(u"A1&\"x\"");
+    f.SetTextResult(u"7x");
+    store.StoreFormula();
+    f.Col = 7;
+    f.Row = 1;
+    f.SetFormulaText(u"A1*2");
+    f.SetNumberResult(14);
+    store.StoreFormula();
+
+    bool showFormulas = false;
+    const TXLSWorksheet sheet(data, manager.SST(), showFormulas);
+    TXLSCellWalker walker(store);
+    TXLSCellRef ref;
+    int32_t row = 0, cells = 0;
+    while (walker.Next(col, row, ref)) {
+        ++cells;
+        SCOPED_TRACE(testing::Message() << "col " << col << " row " << row);
+        const TXLSCellKind kind = TXLSCellStore::KindOfTag(ref.Tag);
+        EXPECT_EQ(kind, sheet.CellKind(col, row));
+        if (kind == xckNumber || kind == xckNumberFormula) {
+            EXPECT_EQ(sheet.NumberAt(ref), sheet.CellNumber(col, row));
+            if (row == 0) {
+                EXPECT_EQ(sheet.NumberAt(ref), numbers[col]);
+            }
+            continue;
+        }
+        std::u16string stored;
+        sheet.StoredTextAt(ref).AppendTo(stored);
+        EXPECT_EQ(stored, sheet.CellText(col, row));
+    }
+    EXPECT_EQ(cells, 8 + 7);
+    EXPECT_EQ(sheet.CellText(1, 1), u"c\u00e9u");
+    EXPECT_EQ(sheet.CellText(6, 1), u"7x");
 }
