@@ -80,7 +80,7 @@ void TmainForm::Btn_OutputClick() {
     }
     // Written whole or not at all: a failed save leaves an existing file as it was.
     try {
-        platform::WriteFileAtomically(target, file.Bytes);
+        platform::WriteFileAtomically(target, file.Pieces);
     } catch (const std::exception& error) {
         throw EPlacedError(error, ErrorKindOf(error), "没有生成开票文件：" + target);
     }

@@ -1,5 +1,10 @@
 #include "app/InvoiceFileBuilder.h"
 
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
+
 #include "app/CellPlace.h"
 #include "app/ErrorMessages.h"
 #include "app/InvoiceXml.h"
@@ -53,25 +58,56 @@ std::string NotANumberPlace(const TLineTable& lines, int record, int item, const
            "），开票文件没有生成。";
 }
 
+// Where a piece of the file starts or ends: before line `Record` of invoice `Part`, which is
+// before the invoice itself when that is its first line. {parts.size(), 0} is the file's end.
+struct Place {
+    size_t Part = 0;
+    int Record = 0;
+};
+
+// Writes one piece of the file: the invoices and lines from one place to another. The first
+// piece begins the file, the last one ends it; a piece in between starts inside the elements
+// the pieces before it opened.
 class Builder {
 public:
-    Builder(const TLineTable& lines, bool taxInclusive) : lines_(lines), taxInclusive_(taxInclusive) {}
+    Builder(const TLineTable& lines, bool taxInclusive, const TInvoiceFields& fields,
+            const std::vector<TInvoicePart>& parts, const std::vector<int>& ends)
+        : lines_(lines), taxInclusive_(taxInclusive), fields_(fields), parts_(parts), ends_(ends) {}
 
-    TInvoiceFileText Build(const TInvoiceFields& fields, const std::vector<TInvoicePart>& parts) {
-        xml_.Open("Kp");
-        xml_.AddTextChild("Version", "2.0");
-        xml_.Open("Fpxx");
-        xml_.AddTextChild("Zsl", std::to_string(parts.size()));
-        xml_.Open("Fpsj");
-        for (const TInvoicePart& part : parts)
-            if (part.End > part.First) lineCount_ += static_cast<size_t>(part.End - part.First);
-        for (size_t n = 0; n < parts.size() && refusal_.empty(); ++n) Invoice(n + 1, fields, parts[n]);
-        if (!refusal_.empty()) return {{}, refusal_};
-        xml_.Close();   // Fpsj
-        xml_.Close();   // Fpxx
-        xml_.Close();   // Kp
-        return {xml_.TakeBytes(), {}};
+    // Writes the piece [from, to) holding `lineCount` lines; a line or field XML cannot carry
+    // stops it (Refusal() says why).
+    void Write(Place from, Place to, bool first, bool last, size_t lineCount) {
+        lineCount_ = lineCount;
+        if (first) {
+            xml_.Open("Kp");
+            xml_.AddTextChild("Version", "2.0");
+            xml_.Open("Fpxx");
+            xml_.AddTextChild("Zsl", std::to_string(parts_.size()));
+            xml_.Open("Fpsj");
+        } else {
+            const bool insideInvoice = from.Record != parts_[from.Part].First;
+            xml_.Continue(insideInvoice ? std::initializer_list<std::string_view>{"Kp", "Fpxx", "Fpsj", "Fp", "Spxx"}
+                                        : std::initializer_list<std::string_view>{"Kp", "Fpxx", "Fpsj"});
+        }
+        for (size_t n = from.Part; n < parts_.size() && refusal_.empty(); ++n) {
+            const TInvoicePart& part = parts_[n];
+            const int begin = n == from.Part ? from.Record : part.First;
+            if (n == to.Part && to.Record == part.First) break;   // the next piece starts with it
+            const int end = n == to.Part ? to.Record : ends_[n];
+            if (begin == part.First) InvoiceStart(n + 1);
+            for (int i = begin; refusal_.empty() && i < end; ++i) Line(i, i - part.First + 1);
+            if (end < ends_[n]) break;   // the next piece goes on with this invoice
+            xml_.Close();   // Spxx
+            xml_.Close();   // Fp
+        }
+        if (last && refusal_.empty()) {
+            xml_.Close();   // Fpsj
+            xml_.Close();   // Fpxx
+            xml_.Close();   // Kp
+        }
     }
+    const std::string& Refusal() const { return refusal_; }
+    std::string TakeBytes() { return xml_.TakeBytes(); }
 
 private:
     // A field the user typed: refused with a message when XML cannot carry it.
@@ -100,26 +136,20 @@ private:
         }
     }
 
-    void Invoice(size_t number, const TInvoiceFields& fields, const TInvoicePart& part) {
+    // An invoice up to its first goods line: the fields every invoice carries.
+    void InvoiceStart(size_t number) {
         xml_.Open("Fp");
         xml_.AddTextChild("Djh", std::to_string(number));
-        Field("Gfmc", fields.Gfmc, "购货单位名称");
-        Field("Gfsh", fields.Gfsh, "纳税人识别号");
-        Field("Gfyhzh", fields.Gfyhzh, "开户行及账号");
-        Field("Gfdzdh", fields.Gfdzdh, "地址、电话");
+        Field("Gfmc", fields_.Gfmc, "购货单位名称");
+        Field("Gfsh", fields_.Gfsh, "纳税人识别号");
+        Field("Gfyhzh", fields_.Gfyhzh, "开户行及账号");
+        Field("Gfdzdh", fields_.Gfdzdh, "地址、电话");
         xml_.AddTextChild("Bz", "");
-        Field("Fhr", fields.Fhr, "复核人");
-        Field("Skr", fields.Skr, "收款人");
-        Field("Spbmbbh", fields.Spbmbbh, "商品编码版本");
+        Field("Fhr", fields_.Fhr, "复核人");
+        Field("Skr", fields_.Skr, "收款人");
+        Field("Spbmbbh", fields_.Spbmbbh, "商品编码版本");
         xml_.AddTextChild("Hsbz", "0");
         xml_.Open("Spxx");
-        for (int i = part.First; refusal_.empty() && i < part.End; ++i) {
-            std::string scratch;
-            if (IsBlankText(TextOf(lines_.Value(i, liName), scratch))) break;   // the list ends here
-            Line(i, i - part.First + 1);
-        }
-        xml_.Close();   // Spxx
-        xml_.Close();   // Fp
     }
 
     void Line(int i, int xh) {
@@ -164,19 +194,103 @@ private:
 
     const TLineTable& lines_;
     const bool taxInclusive_;
+    const TInvoiceFields& fields_;
+    const std::vector<TInvoicePart>& parts_;
+    const std::vector<int>& ends_;
     static constexpr size_t kLinesForeseeing = 1000;
 
     TInvoiceXmlWriter xml_;
     std::string refusal_;
-    size_t lineCount_ = 0;      // of every part
+    size_t lineCount_ = 0;      // of the piece
     size_t linesWritten_ = 0;
 };
+
+// Where each invoice's lines end: at its end, or before its first line without goods name (the
+// list ends there).
+std::vector<int> LineEnds(const TLineTable& lines, const std::vector<TInvoicePart>& parts) {
+    std::vector<int> ends;
+    ends.reserve(parts.size());
+    std::string scratch;
+    for (const TInvoicePart& part : parts) {
+        int end = part.First;
+        while (end < part.End && !IsBlankText(TextOf(lines.Value(end, liName), scratch))) ++end;
+        ends.push_back(std::max(end, part.First));
+    }
+    return ends;
+}
+
+// A large file is written in pieces side by side, one per processor: each piece with its own
+// writer, the pieces of the file in order. Below this many lines one piece is quicker.
+constexpr size_t kLinesPerPiece = 4096;
+
+size_t PieceCount(size_t lineCount) {
+    const size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<size_t>(lineCount / kLinesPerPiece, 1, std::min<size_t>(processors, 4));
+}
 
 } // namespace
 
 TInvoiceFileText BuildInvoiceFile(const TLineTable& lines, bool taxInclusive, const TInvoiceFields& fields,
-                                  const std::vector<TInvoicePart>& parts) {
-    return Builder(lines, taxInclusive).Build(fields, parts);
+                                  const std::vector<TInvoicePart>& parts, size_t pieceCount) {
+    const std::vector<int> ends = LineEnds(lines, parts);
+    size_t lineCount = 0;   // of every invoice
+    for (size_t n = 0; n < parts.size(); ++n) lineCount += static_cast<size_t>(ends[n] - parts[n].First);
+    pieceCount = pieceCount == 0 ? PieceCount(lineCount)
+                                 : std::clamp<size_t>(pieceCount, 1, std::max<size_t>(lineCount, 1));
+
+    // The pieces start at evenly spread lines, the first one at the file's start.
+    std::vector<Place> starts{{0, parts.empty() ? 0 : parts[0].First}};
+    std::vector<size_t> lineCounts;
+    size_t seen = 0;   // lines of the invoices before invoice n
+    size_t n = 0;
+    for (size_t k = 1; k <= pieceCount; ++k) {
+        const size_t from = lineCount * (k - 1) / pieceCount;
+        const size_t to = lineCount * k / pieceCount;
+        lineCounts.push_back(to - from);
+        if (k == pieceCount) break;
+        for (; seen + static_cast<size_t>(ends[n] - parts[n].First) <= to; ++n)
+            seen += static_cast<size_t>(ends[n] - parts[n].First);
+        starts.push_back({n, parts[n].First + static_cast<int>(to - seen)});
+    }
+    starts.push_back({parts.size(), 0});
+
+    struct Piece {
+        std::string Bytes;
+        std::string Refusal;
+        std::exception_ptr Error;
+    };
+    std::vector<Piece> pieces(pieceCount);
+    auto write = [&](size_t k) {
+        try {
+            Builder builder(lines, taxInclusive, fields, parts, ends);
+            builder.Write(starts[k], starts[k + 1], k == 0, k + 1 == pieceCount, lineCounts[k]);
+            pieces[k].Refusal = builder.Refusal();
+            if (pieces[k].Refusal.empty()) pieces[k].Bytes = builder.TakeBytes();
+        } catch (...) {
+            pieces[k].Error = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        std::vector<size_t> here;   // pieces no thread could be started for
+        for (size_t k = 1; k < pieceCount; ++k) {
+            try {
+                helpers.emplace_back(write, k);
+            } catch (const std::system_error&) {
+                here.push_back(k);
+            }
+        }
+        write(0);
+        for (const size_t k : here) write(k);
+    }
+    // The first problem in the file's order decides, as if it had been written in one piece.
+    TInvoiceFileText file;
+    for (Piece& piece : pieces) {
+        if (piece.Error) std::rethrow_exception(piece.Error);
+        if (!piece.Refusal.empty()) return {{}, std::move(piece.Refusal)};
+        file.Pieces.push_back(std::move(piece.Bytes));
+    }
+    return file;
 }
 
 } // namespace tessaly

@@ -23,14 +23,15 @@ struct TInvoiceFields {
 };
 
 struct TInvoiceFileText {
-    std::string Bytes;     // the file, GBK
-    std::string Refusal;   // why there is no file (then Bytes is empty): the message for the clerk
+    std::vector<std::string> Pieces;   // the file, GBK, in pieces to be written one after another
+    std::string Refusal;   // why there is no file (then Pieces is empty): the message for the clerk
 };
 
 // Builds the file from the invoices `parts` (records [First, End) each; a part ends early at a
-// record without goods name). A missing classification code or a text XML cannot carry refuses
+// record without goods name). A large file is built in `pieceCount` pieces side by side (0: as
+// many as the processors and its size call for); the bytes do not depend on it. A missing classification code or a text XML cannot carry refuses
 // the file; a rate, price or amount that is not a number throws EPlacedError naming the cell.
 TInvoiceFileText BuildInvoiceFile(const TLineTable& lines, bool taxInclusive, const TInvoiceFields& fields,
-                                  const std::vector<TInvoicePart>& parts);
+                                  const std::vector<TInvoicePart>& parts, size_t pieceCount = 0);
 
 } // namespace tessaly

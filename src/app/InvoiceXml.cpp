@@ -112,6 +112,13 @@ bool IsXmlText(std::string_view utf8) {
 
 TInvoiceXmlWriter::TInvoiceXmlWriter() { text_ = "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n"; }
 
+void TInvoiceXmlWriter::Continue(std::initializer_list<std::string_view> open) {
+    text_.clear();
+    out_.clear();
+    open_.assign(open.begin(), open.end());
+    pendingStart_ = false;
+}
+
 void TInvoiceXmlWriter::Indent() { text_.append(2 * open_.size(), ' '); }
 
 void TInvoiceXmlWriter::FlushPendingStart() {

@@ -5,6 +5,7 @@
 // character references; characters XML 1.0 cannot carry are refused, so the file is always
 // well-formed.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,11 @@ bool IsXmlText(std::string_view utf8);
 class TInvoiceXmlWriter {
 public:
     TInvoiceXmlWriter();
+
+    // Makes the writer go on with a file another writer began, inside the elements `open`
+    // (outermost first) whose start tags that writer has written: nothing written so far, not
+    // even the declaration.
+    void Continue(std::initializer_list<std::string_view> open);
 
     // Starts an element that holds child elements.
     void Open(std::string_view name);

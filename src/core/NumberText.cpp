@@ -1,5 +1,6 @@
 #include "core/NumberText.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -33,11 +34,16 @@ int BitLength(u128 v) {
     return low ? 64 - __builtin_clzll(low) : 0;
 }
 
-u128 PowerOfFive(int n) {   // n <= 27: below 2^63
-    u128 p = 1;
-    for (int i = 0; i < n; ++i) p *= 5;
-    return p;
+constexpr std::array<uint64_t, 28> MakePowersOfFive() {
+    std::array<uint64_t, 28> powers{};
+    uint64_t p = 1;
+    for (auto& power : powers) {
+        power = p;
+        p *= 5;
+    }
+    return powers;
 }
+constexpr std::array<uint64_t, 28> kPowersOfFive = MakePowersOfFive();   // 5^27 < 2^63
 
 // A positive finite extended value as significand x 2^exponent (the significand's leading bit
 // is explicit in the x87 format).
@@ -55,9 +61,23 @@ bool ScaledInteger(uint64_t m, int e, int q, uint64_t& integer, int& half, bool&
     if (q > 27 || q < -27) return false;
     u128 numerator = m;
     u128 denominator = 1;
-    if (q >= 0) numerator *= PowerOfFive(q);   // 10^q = 5^q x 2^q
-    else denominator = PowerOfFive(-q);
+    if (q >= 0) numerator *= kPowersOfFive[q];   // 10^q = 5^q x 2^q
+    else denominator = kPowersOfFive[-q];
     const int shift = e + q;
+    if (q >= 0 && shift < 0) {
+        // The common case, a value with a fraction: the denominator is a power of two, and
+        // the division a shift.
+        const int bits = -shift;
+        if (bits >= 128) return false;
+        const u128 whole = numerator >> bits;
+        if (whole >= (static_cast<u128>(kTenTo18) * 10)) return false;
+        const u128 remainder = numerator - (whole << bits);
+        const u128 halfway = static_cast<u128>(1) << (bits - 1);
+        integer = static_cast<uint64_t>(whole);
+        half = remainder < halfway ? -1 : remainder == halfway ? 0 : 1;
+        exact = remainder == 0;
+        return true;
+    }
     if (shift >= 0) {
         if (BitLength(numerator) + shift > 127) return false;
         numerator <<= shift;

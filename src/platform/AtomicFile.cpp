@@ -11,6 +11,7 @@
 #endif
 
 #include <cerrno>
+#include <vector>
 
 #include "core/Exception.h"
 #include "core/Format.h"
@@ -88,11 +89,13 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 #ifdef _WIN32
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+static void WriteAtomically(const std::string& path, std::span<const std::string_view> pieces) {
     std::wstring temp;
     const HANDLE file = CreateTemporary(path, temp);
     DWORD error = ERROR_SUCCESS;
-    if (!WriteAll(file, bytes) || !::FlushFileBuffers(file)) error = ::GetLastError();
+    bool written = true;
+    for (const std::string_view piece : pieces) written = written && WriteAll(file, piece);
+    if (!written || !::FlushFileBuffers(file)) error = ::GetLastError();
     if (!::CloseHandle(file) && error == ERROR_SUCCESS) error = ::GetLastError();
 
     const std::wstring target = Widen(path);
@@ -131,7 +134,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
 
 #else
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+static void WriteAtomically(const std::string& path, std::span<const std::string_view> pieces) {
     std::string temp = TemporaryPrefix(path) + "XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) Fail(path, errno);
@@ -139,7 +142,9 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     struct stat existing;
     const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : NewFileMode();
     int error = 0;
-    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
+    bool written = ::fchmod(fd, mode) == 0;
+    for (const std::string_view piece : pieces) written = written && WriteAll(fd, piece);
+    if (!written || ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
@@ -149,5 +154,14 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
 }
 
 #endif
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    WriteAtomically(path, std::span<const std::string_view>(&bytes, 1));
+}
+
+void WriteFileAtomically(const std::string& path, std::span<const std::string> pieces) {
+    const std::vector<std::string_view> views(pieces.begin(), pieces.end());
+    WriteAtomically(path, views);
+}
 
 } // namespace tessaly::platform

@@ -4,6 +4,7 @@
 // replaces the target only when everything was written and flushed to the disk (Linux: rename;
 // Windows: ReplaceFileW over an existing file, MoveFileExW with write-through otherwise).
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,7 @@ namespace tessaly::platform {
 // read-only file is not replaced). Failure: EFCreateError "Cannot create file "%s". %s"; the
 // target is then untouched and no temporary file remains.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+// The same for a file given in pieces, written one after another.
+void WriteFileAtomically(const std::string& path, std::span<const std::string> pieces);
 
 } // namespace tessaly::platform

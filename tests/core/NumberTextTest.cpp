@@ -46,6 +46,10 @@ TEST(FormatGeneral, EighteenDigits) {
     EXPECT_EQ(FormatGeneral(113.0L / 1.13L, 18), "100");
     // In doubles the quotient is not 50: this is why the export works in extended precision.
     EXPECT_EQ(FormatGeneral(static_cast<long double>(56.5 / 1.13), 18), "50.0000000000000071");
+    // Exact ties at the 19th digit of a value with a fraction round to the even neighbour.
+    EXPECT_EQ(FormatGeneral(1000000000000000001.0L / 2, 18), "500000000000000000");
+    EXPECT_EQ(FormatGeneral(1000000000000000003.0L / 2, 18), "500000000000000002");
+    EXPECT_EQ(FormatGeneral(1000000000000000005.0L / 4, 18), "250000000000000001");
 }
 
 TEST(FormatGeneral, SpecialValues) {
