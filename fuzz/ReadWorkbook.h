@@ -29,10 +29,14 @@ inline int ReadWorkbookAndEveryCell(const uint8_t* data, size_t size) {
         sheet.RecalcUsedArea();
         TXLSCellWalker walker(sheet.Data().Cells());
         int32_t col, row;
-        while (walker.Next(col, row)) {
+        TXLSCellRef ref;
+        while (walker.Next(col, row, ref)) {
             const TXLSCellKind kind = sheet.CellKind(col, row);
             sink += sheet.CellText(col, row).size();
-            if (kind == xckNumber || kind == xckNumberFormula) sink += sheet.CellNumber(col, row) > 0;
+            if (kind == xckNumber || kind == xckNumberFormula)
+                sink += (sheet.CellNumber(col, row) > 0) + (sheet.NumberAt(ref) > 0);
+            else
+                sink += sheet.StoredTextAt(ref).Length;
         }
     }
     return sink == static_cast<size_t>(-1);
