@@ -243,13 +243,21 @@ void TLineTable::SetRecordCount(int count) {
     if (count < 0) count = 0;
     if (count == RecordCount()) return;
     Change change(*this);
-    records_.resize(static_cast<size_t>(count));
+    const size_t blocks = (static_cast<size_t>(count) + kBlockRecords - 1) / kBlockRecords;
+    if (count < recordCount_) {
+        // Dropped records are emptied; whole blocks past the count are given back.
+        for (int r = count; r < recordCount_ && static_cast<size_t>(r / kBlockRecords) < blocks; ++r)
+            RecordAt(r).fill(TLineValue());
+        blocks_.resize(blocks);
+    }
+    while (blocks_.size() < blocks) blocks_.push_back(std::make_unique<Record[]>(kBlockRecords));
+    recordCount_ = count;
 }
 
 const TLineValue& TLineTable::Value(int record, int item) const {
     if (record < 0 || record >= RecordCount()) throw EListError(record);
     if (item < 0 || item >= kLineColumnCount) throw EListError(item);
-    return records_[static_cast<size_t>(record)][static_cast<size_t>(item)];
+    return RecordAt(record)[static_cast<size_t>(item)];
 }
 
 void TLineTable::SetValue(int record, int item, TLineValue value) {
@@ -257,7 +265,7 @@ void TLineTable::SetValue(int record, int item, TLineValue value) {
     if (item < 0 || item >= kLineColumnCount) throw EListError(item);
     TLineValue converted = ConvertLineValue(std::move(value), kLineColumns[static_cast<size_t>(item)].Kind);
     Change change(*this);
-    records_[static_cast<size_t>(record)][static_cast<size_t>(item)] = std::move(converted);
+    RecordAt(record)[static_cast<size_t>(item)] = std::move(converted);
 }
 
 const std::string& TLineTable::Caption(int item) const {

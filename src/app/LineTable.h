@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,7 +120,7 @@ class TLineTable {
 public:
     TLineTable();
 
-    int RecordCount() const { return static_cast<int>(records_.size()); }
+    int RecordCount() const { return recordCount_; }
     // New records start with every cell empty; a lower count drops records at the end.
     void SetRecordCount(int count);
 
@@ -142,7 +143,13 @@ public:
 private:
     class Change;
     using Record = std::array<TLineValue, kLineColumnCount>;
-    std::vector<Record> records_;
+    // Records in blocks: a growing table never moves or copies its records, and memory is taken
+    // a block at a time. Records past the count are empty, ready to be made again.
+    static constexpr int kBlockRecords = 1024;
+    Record& RecordAt(int record) { return blocks_[record / kBlockRecords][record % kBlockRecords]; }
+    const Record& RecordAt(int record) const { return blocks_[record / kBlockRecords][record % kBlockRecords]; }
+    std::vector<std::unique_ptr<Record[]>> blocks_;
+    int recordCount_ = 0;
     std::array<std::string, kLineColumnCount> captions_;
     int updateDepth_ = 0;
     TLineTableObserver* observer_ = nullptr;

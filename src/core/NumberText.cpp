@@ -1,5 +1,6 @@
 #include "core/NumberText.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -180,31 +181,34 @@ std::string FormatGeneral(long double value, int precision) {
     }
     while (count > 1 && digits[count - 1] == '0') --count;
 
-    std::string text;
-    text.reserve(static_cast<size_t>(count) + 8);
-    if (negative) text.push_back('-');
+    // At most a sign, "0.", three zeros and 18 digits, or a sign, 18 digits, '.', "E-" and five
+    // exponent digits: laid out in place, one string made at the end.
+    char text[40];
+    char* p = text;
+    if (negative) *p++ = '-';
     if (exponent >= -3 && exponent <= precision) {
         if (exponent <= 0) {
-            text += "0.";
-            text.append(static_cast<size_t>(-exponent), '0');
-            text.append(digits, static_cast<size_t>(count));
+            *p++ = '0';
+            *p++ = '.';
+            for (int i = 0; i < -exponent; ++i) *p++ = '0';
+            p = std::copy(digits, digits + count, p);
         } else {
-            for (int i = 0; i < exponent; ++i) text.push_back(i < count ? digits[i] : '0');
+            for (int i = 0; i < exponent; ++i) *p++ = i < count ? digits[i] : '0';
             if (count > exponent) {
-                text.push_back('.');
-                text.append(digits + exponent, static_cast<size_t>(count - exponent));
+                *p++ = '.';
+                p = std::copy(digits + exponent, digits + count, p);
             }
         }
     } else {
-        text.push_back(digits[0]);
+        *p++ = digits[0];
         if (count > 1) {
-            text.push_back('.');
-            text.append(digits + 1, static_cast<size_t>(count - 1));
+            *p++ = '.';
+            p = std::copy(digits + 1, digits + count, p);
         }
-        text.push_back('E');
-        text += std::to_string(exponent - 1);
+        *p++ = 'E';
+        p = std::to_chars(p, text + sizeof text, exponent - 1).ptr;
     }
-    return text;
+    return std::string(text, p);
 }
 
 } // namespace tessaly

@@ -96,6 +96,20 @@ TEST(LineTable, RecordsExistBySettingTheCount) {
     EXPECT_TRUE(table.Value(2, liName).IsEmpty());   // a new record starts empty
     EXPECT_THROW(table.SetValue(3, liName, Txt("x")), EListError);
     EXPECT_THROW(table.Value(0, -1), EListError);
+
+    // Many records: dropped ones come back empty, in a block still held and in one given back.
+    table.SetRecordCount(2500);
+    const char* text = "long enough to live on the heap";
+    for (const int record : {1023, 1024, 2047, 2048, 2499}) table.SetValue(record, liName, Txt(text));
+    table.SetRecordCount(1025);
+    EXPECT_EQ(table.Value(1024, liName).ToText(), text);
+    EXPECT_THROW(table.Value(1025, liName), EListError);
+    table.SetRecordCount(1024);
+    table.SetRecordCount(3000);
+    EXPECT_EQ(table.Value(1023, liName).ToText(), text);
+    for (const int record : {1024, 2047, 2048, 2499}) EXPECT_TRUE(table.Value(record, liName).IsEmpty()) << record;
+    table.SetRecordCount(0);
+    EXPECT_EQ(table.RecordCount(), 0);
 }
 
 TEST(LineTable, TextForms) {
