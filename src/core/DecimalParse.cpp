@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -304,6 +305,30 @@ TRounded Round(const TDecimal& d, const TBinaryFormat& format) {
     return {static_cast<uint64_t>(significand), binaryExponent, false};
 }
 
+// significand x 2^binaryExponent as a normal number of the format, its bits put together
+// directly; false outside the normal range (then ldexp does it).
+bool Compose(uint64_t significand, int64_t binaryExponent, long double& value) {
+    const int lead = __builtin_clzll(significand);   // the x87 format keeps the leading bit
+    const int64_t biased = binaryExponent - lead + 63 + 16383;
+    if (biased < 1 || biased > 32766) return false;
+    unsigned char bytes[sizeof(long double)] = {};
+    const uint64_t bits = significand << lead;
+    std::memcpy(bytes, &bits, 8);
+    bytes[8] = static_cast<unsigned char>(biased);
+    bytes[9] = static_cast<unsigned char>(biased >> 8);
+    std::memcpy(&value, bytes, sizeof value);
+    return true;
+}
+
+bool Compose(uint64_t significand, int64_t binaryExponent, double& value) {
+    const int lead = __builtin_clzll(significand) - 11;   // the leading bit stands at bit 52
+    const int64_t biased = binaryExponent - lead + 52 + 1023;
+    if (lead < 0 || biased < 1 || biased > 2046) return false;
+    const uint64_t bits = (static_cast<uint64_t>(biased) << 52) | ((significand << lead) & ((uint64_t{1} << 52) - 1));
+    std::memcpy(&value, &bits, sizeof value);
+    return true;
+}
+
 template <class T>
 bool Parse(std::string_view text, T& value, const TBinaryFormat& format) {
     TDecimal d;
@@ -312,7 +337,8 @@ bool Parse(std::string_view text, T& value, const TBinaryFormat& format) {
     T magnitude;
     if (r.infinite) magnitude = std::numeric_limits<T>::infinity();
     else if (r.significand == 0) magnitude = 0;
-    else magnitude = std::ldexp(static_cast<T>(r.significand), static_cast<int>(r.binaryExponent));
+    else if (!Compose(r.significand, r.binaryExponent, magnitude))
+        magnitude = std::ldexp(static_cast<T>(r.significand), static_cast<int>(r.binaryExponent));
     value = d.negative ? -magnitude : magnitude;
     return true;
 }
