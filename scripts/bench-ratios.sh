@@ -37,9 +37,12 @@ declare -A wall cpu peak
 # Runs one program once and keeps its wall time, CPU time and peak memory under `name`.
 measure() {
   local name="$1"; shift
-  local secs user sys kib
-  read -r secs user sys kib < <(/usr/bin/time -f '%e %U %S %M' "$@" 2>&1 >/dev/null | tail -1)
-  wall[$name]+="$secs "
+  local start end user sys kib
+  # Wall time to the microsecond (time(1) gives hundredths, too coarse for a 0.1 s read).
+  start=$EPOCHREALTIME
+  read -r user sys kib < <(/usr/bin/time -f '%U %S %M' "$@" 2>&1 >/dev/null | tail -1)
+  end=$EPOCHREALTIME
+  wall[$name]+="$(echo "$end - $start" | bc -l) "
   cpu[$name]+="$(echo "$user + $sys" | bc -l) "
   [ "${peak[$name]:-0}" -ge "$kib" ] || peak[$name]=$kib
 }

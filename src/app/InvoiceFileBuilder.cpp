@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <exception>
-#include <system_error>
-#include <thread>
 
 #include "app/CellPlace.h"
 #include "app/ErrorMessages.h"
 #include "app/InvoiceXml.h"
 #include "app/LineArithmetic.h"
 #include "app/NumberTexts.h"
+#include "app/ParallelPieces.h"
 #include "core/NumberText.h"
 #include "core/Utf.h"
 
@@ -219,14 +218,8 @@ std::vector<int> LineEnds(const TLineTable& lines, const std::vector<TInvoicePar
     return ends;
 }
 
-// A large file is written in pieces side by side, one per processor: each piece with its own
-// writer, the pieces of the file in order. Below this many lines one piece is quicker.
+// Below this many lines a piece of the file is not worth a thread.
 constexpr size_t kLinesPerPiece = 4096;
-
-size_t PieceCount(size_t lineCount) {
-    const size_t processors = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp<size_t>(lineCount / kLinesPerPiece, 1, std::min<size_t>(processors, 4));
-}
 
 } // namespace
 
@@ -235,7 +228,7 @@ TInvoiceFileText BuildInvoiceFile(const TLineTable& lines, bool taxInclusive, co
     const std::vector<int> ends = LineEnds(lines, parts);
     size_t lineCount = 0;   // of every invoice
     for (size_t n = 0; n < parts.size(); ++n) lineCount += static_cast<size_t>(ends[n] - parts[n].First);
-    pieceCount = pieceCount == 0 ? PieceCount(lineCount)
+    pieceCount = pieceCount == 0 ? PieceCount(lineCount, kLinesPerPiece)
                                  : std::clamp<size_t>(pieceCount, 1, std::max<size_t>(lineCount, 1));
 
     // The pieces start at evenly spread lines, the first one at the file's start.
@@ -270,19 +263,7 @@ TInvoiceFileText BuildInvoiceFile(const TLineTable& lines, bool taxInclusive, co
             pieces[k].Error = std::current_exception();
         }
     };
-    {
-        std::vector<std::jthread> helpers;
-        std::vector<size_t> here;   // pieces no thread could be started for
-        for (size_t k = 1; k < pieceCount; ++k) {
-            try {
-                helpers.emplace_back(write, k);
-            } catch (const std::system_error&) {
-                here.push_back(k);
-            }
-        }
-        write(0);
-        for (const size_t k : here) write(k);
-    }
+    RunPieces(pieceCount, write);
     // The first problem in the file's order decides, as if it had been written in one piece.
     TInvoiceFileText file;
     for (Piece& piece : pieces) {

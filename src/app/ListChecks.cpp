@@ -3,10 +3,12 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 
 #include "app/CellPlace.h"
 #include "app/LineTable.h"
 #include "app/NumberTexts.h"
+#include "app/ParallelPieces.h"
 
 namespace tessaly {
 
@@ -105,12 +107,12 @@ std::string RateProblem(std::string_view rate) {
     return problem;
 }
 
-std::vector<std::string> CheckInvoiceList(const TLineTable& lines, std::string_view buyerTaxNumber) {
-    std::vector<std::string> problems;
-    if (std::string p = TaxpayerNumberProblem(buyerTaxNumber); !p.empty()) problems.push_back(std::move(p));
+namespace {
 
-    const int end = SalesListEnd(lines);
-    for (int i = 0; i < end; ++i) {
+// The problems of the lines [first, end), in their order.
+std::vector<std::string> CheckLines(const TLineTable& lines, int first, int end) {
+    std::vector<std::string> problems;
+    for (int i = first; i < end; ++i) {
         // A problem of the line, naming the cells it is about.
         const auto add = [&](const std::string& problem, std::initializer_list<int> items) {
             if (problem.empty()) return;
@@ -145,6 +147,26 @@ std::vector<std::string> CheckInvoiceList(const TLineTable& lines, std::string_v
         const TLineValue& code = lines.Value(i, liTaxCode);
         if (!code.IsEmpty()) add(TaxCodeProblem(TextView(code, scratch)), {liTaxCode});
     }
+    return problems;
+}
+
+// Below this many lines a piece of the checks is not worth a thread.
+constexpr int kLinesPerPiece = 8192;
+
+} // namespace
+
+std::vector<std::string> CheckInvoiceList(const TLineTable& lines, std::string_view buyerTaxNumber) {
+    std::vector<std::string> problems;
+    if (std::string p = TaxpayerNumberProblem(buyerTaxNumber); !p.empty()) problems.push_back(std::move(p));
+
+    // A long list is checked in pieces side by side; the problems come in the lines' order.
+    const int end = SalesListEnd(lines);
+    const size_t pieceCount = PieceCount(static_cast<size_t>(end), kLinesPerPiece);
+    std::vector<std::vector<std::string>> found(pieceCount);
+    const auto bound = [&](size_t k) { return static_cast<int>(static_cast<size_t>(end) * k / pieceCount); };
+    RunPieces(pieceCount, [&](size_t k) { found[k] = CheckLines(lines, bound(k), bound(k + 1)); });
+    for (std::vector<std::string>& piece : found)
+        problems.insert(problems.end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
     return problems;
 }
 

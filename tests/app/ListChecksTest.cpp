@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ScriptedUi.h"
 #include "TempDir.h"
 #include "app/ListChecks.h"
@@ -110,6 +112,25 @@ TEST(ListChecks, EveryProblemOfTheListNamesItsLineAndCell) {
         "序号 5（Excel 单元格 F6）：金额为0。",
     }));
     EXPECT_TRUE(CheckInvoiceList(TLineTable(), "").empty());
+}
+
+// A long list is checked in pieces side by side: the problems still come in the lines' order.
+TEST(ListChecks, ALongListGivesItsProblemsInTheLinesOrder) {
+    TLineTable lines;
+    const int count = 40000;
+    lines.SetRecordCount(count);
+    const std::vector<int> zero = {3, 9999, 10000, 20001, 39999};
+    for (int record = 0; record < count; ++record) {
+        lines.SetValue(record, liNumber, TLineValue::Integer(record + 1));
+        lines.SetValue(record, liName, TLineValue::Text("商品"));
+        const bool isZero = std::find(zero.begin(), zero.end(), record) != zero.end();
+        lines.SetValue(record, liAmount, TLineValue::Float(isZero ? 0 : 10));
+    }
+    std::vector<std::string> expected;
+    for (const int record : zero)
+        expected.push_back("序号 " + std::to_string(record + 1) + "（Excel 单元格 F" + std::to_string(record + 2) +
+                           "）：金额为0。");
+    EXPECT_EQ(CheckInvoiceList(lines, ""), expected);
 }
 
 TEST(ListChecks, TheQuestionListsTwentyProblemsAndCountsTheRest) {
