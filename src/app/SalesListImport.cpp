@@ -57,15 +57,12 @@ std::string LineCountText(int lines) { return "共 " + std::to_string(lines) + "
 class CellTextReader {
 public:
     std::string_view Read(const TXLSWorksheet& sheet, int32_t col, int32_t row) {
-        wide_.clear();
-        sheet.AppendCellText(col, row, wide_);
         utf8_.clear();
-        AppendUtf16ToUtf8(wide_, utf8_);
+        sheet.AppendCellTextUtf8(col, row, utf8_);
         return TrimmedText(utf8_);
     }
 
 private:
-    std::u16string wide_;
     std::string utf8_;
 };
 

@@ -120,30 +120,57 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
     return out;
 }
 
-void AppendUtf16ToUtf8(std::u16string_view utf16, std::string& out) {
-    for (size_t i = 0; i < utf16.size(); ++i) {
-        char32_t cp = utf16[i];
+namespace {
+
+// UTF-16 code units to UTF-8, written in place: at most three bytes per unit (a pair of
+// surrogates takes four bytes for two units; a lone one becomes U+FFFD).
+template <class Unit>
+void AppendUnitsToUtf8(size_t count, Unit unit, std::string& out) {
+    const size_t start = out.size();
+    out.resize(start + 3 * count);
+    char* p = out.data() + start;
+    for (size_t i = 0; i < count; ++i) {
+        char32_t cp = unit(i);
         if (cp < 0x80) {   // runs of ASCII are the common case
-            out.push_back(static_cast<char>(cp));
+            *p++ = static_cast<char>(cp);
             continue;
         }
-        if (cp < 0xD800 || cp >= 0xE000) {   // no surrogate: two or three bytes
-            if (cp < 0x800) {
-                out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            } else {
-                out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-                out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < count) {
+            const char32_t low = unit(i + 1);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
             }
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-            continue;
         }
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
-            utf16[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
-            ++i;
+        if (cp >= 0xD800 && cp <= 0xDFFF) cp = kReplacement;
+        if (cp < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (cp >> 6));
+        } else if (cp < 0x10000) {
+            *p++ = static_cast<char>(0xE0 | (cp >> 12));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        } else {
+            *p++ = static_cast<char>(0xF0 | (cp >> 18));
+            *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         }
-        AppendUtf8(cp, out);
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    out.resize(static_cast<size_t>(p - out.data()));
+}
+
+} // namespace
+
+void AppendUtf16ToUtf8(std::u16string_view utf16, std::string& out) {
+    AppendUnitsToUtf8(utf16.size(), [&](size_t i) { return static_cast<char32_t>(utf16[i]); }, out);
+}
+
+void AppendUtf16BytesToUtf8(const uint8_t* bytes, size_t units, std::string& out) {
+    AppendUnitsToUtf8(
+        units, [&](size_t i) { return static_cast<char32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)); }, out);
+}
+
+void AppendLatin1ToUtf8(const uint8_t* bytes, size_t units, std::string& out) {
+    AppendUnitsToUtf8(units, [&](size_t i) { return static_cast<char32_t>(bytes[i]); }, out);
 }
 
 bool IsValidUtf8(std::string_view bytes) {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/Utf.h"
+
 namespace tessaly {
 
 // Wide views hold UTF-16 code units in memory order.
@@ -36,6 +38,11 @@ void TXLSTextView::AppendTo(std::u16string& out) const {
         return;
     }
     for (uint32_t i = 0; i < Length; ++i) to[i] = Bytes[i];
+}
+
+void TXLSTextView::AppendUtf8To(std::string& out) const {
+    if (Wide) AppendUtf16BytesToUtf8(Bytes, Length, out);
+    else AppendLatin1ToUtf8(Bytes, Length, out);
 }
 
 uint8_t ErrorCodeOf(std::u16string_view text) {

@@ -62,6 +62,7 @@ struct TXLSTextView {
           Wide(true) {}
     TXLSTextView(const uint8_t* bytes, uint32_t length, bool wide) : Bytes(bytes), Length(length), Wide(wide) {}
     void AppendTo(std::u16string& out) const;
+    void AppendUtf8To(std::string& out) const;
 };
 
 // A rectangle of cells, corners included.

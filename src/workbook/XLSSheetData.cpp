@@ -5,6 +5,7 @@
 
 #include "core/Exception.h"
 #include "core/NumberText.h"
+#include "core/Utf.h"
 
 namespace tessaly {
 
@@ -49,6 +50,22 @@ void TXLSWorksheet::AppendCellText(int32_t col, int32_t row, std::u16string& out
         AppendNumberText(NumberAt(ref), out);
     else
         StoredTextAt(ref).AppendTo(out);
+}
+
+void TXLSWorksheet::AppendCellTextUtf8(int32_t col, int32_t row, std::string& out) const {
+    const TXLSCellStore& cells = data_.Cells();
+    TXLSCellRef ref;
+    if (!cells.LocateCell(col, row, ref)) return;
+    const TXLSCellKind kind = TXLSCellStore::KindOfTag(ref.Tag);
+    if (showFormulas_ && kind >= xckNumberFormula) {
+        std::u16string text;
+        AppendCellText(col, row, text);
+        AppendUtf16ToUtf8(text, out);
+    } else if (kind == xckNumber || kind == xckNumberFormula) {
+        out += FormatGeneral(NumberAt(ref), 15);
+    } else {
+        StoredTextAt(ref).AppendUtf8To(out);
+    }
 }
 
 TXLSTextView TXLSWorksheet::StoredTextAt(const TXLSCellRef& ref) const {

@@ -29,6 +29,8 @@ public:
     std::u16string CellText(int32_t col, int32_t row) const;   // empty for a missing cell
     // CellText added to the end of `out`: a caller reading many cells reuses one buffer.
     void AppendCellText(int32_t col, int32_t row, std::u16string& out) const;
+    // The same in UTF-8, converted straight from where the text is kept.
+    void AppendCellTextUtf8(int32_t col, int32_t row, std::string& out) const;
     double CellNumber(int32_t col, int32_t row) const;         // "Cell is missing/is of wrong type"
 
     // The same for a cell a walk has found (TXLSCellWalker), without looking it up again.

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/Utf.h"
 #include "workbook/WbManager.h"
 #include "workbook/XLSCellWalk.h"
 #include "workbook/XLSSheetData.h"
@@ -123,6 +124,9 @@ TEST(CellWalk, ReferencesReadTheValuesOfTheirCells) {
         std::u16string stored;
         sheet.StoredTextAt(ref).AppendTo(stored);
         EXPECT_EQ(stored, sheet.CellText(col, row));
+        std::string utf8;
+        sheet.AppendCellTextUtf8(col, row, utf8);
+        EXPECT_EQ(utf8, Utf16ToUtf8(stored));
     }
     EXPECT_EQ(cells, 8 + 7);
     EXPECT_EQ(sheet.CellText(1, 1), u"c\u00e9u");
