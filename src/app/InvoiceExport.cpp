@@ -73,14 +73,17 @@ void TmainForm::Btn_OutputClick() {
     const std::string target = dlgSave.FileName;
 
     const TInvoiceFields fields{Edit_GFMC, Edit_GFSH, Edit_YHZH, Edit_GFDZDH, Edit_FHR, Edit_SKR, Edit_SPBMBBH};
-    const TInvoiceFileText file = BuildInvoiceFile(Lines, TaxInclusive, fields, plan.Parts);
+    // Written whole or not at all, as it is made: a refused file or a failed save leaves an
+    // existing file as it was. A refusal found after a failed write is still what is reported.
+    platform::TAtomicFileWriter writer(target);
+    const TInvoiceFileText file = BuildInvoiceFile(Lines, TaxInclusive, fields, plan.Parts, 0,
+                                                   [&](std::string_view bytes) { writer.Write(bytes); });
     if (!file.Refusal.empty()) {   // nothing is written
         ui_.ShowMessage(file.Refusal);
         return;
     }
-    // Written whole or not at all: a failed save leaves an existing file as it was.
     try {
-        platform::WriteFileAtomically(target, file.Pieces);
+        writer.Commit();
     } catch (const std::exception& error) {
         throw EPlacedError(error, ErrorKindOf(error), "没有生成开票文件：" + target);
     }

@@ -1,6 +1,7 @@
 #include "app/InvoiceFileBuilder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 #include "app/CellPlace.h"
@@ -224,12 +225,16 @@ constexpr size_t kLinesPerPiece = 4096;
 } // namespace
 
 TInvoiceFileText BuildInvoiceFile(const TLineTable& lines, bool taxInclusive, const TInvoiceFields& fields,
-                                  const std::vector<TInvoicePart>& parts, size_t pieceCount) {
+                                  const std::vector<TInvoicePart>& parts, size_t pieceCount,
+                                  const TInvoiceFileSink& sink) {
     const std::vector<int> ends = LineEnds(lines, parts);
     size_t lineCount = 0;   // of every invoice
     for (size_t n = 0; n < parts.size(); ++n) lineCount += static_cast<size_t>(ends[n] - parts[n].First);
-    pieceCount = pieceCount == 0 ? PieceCount(lineCount, kLinesPerPiece)
-                                 : std::clamp<size_t>(pieceCount, 1, std::max<size_t>(lineCount, 1));
+    // A few pieces per thread, so that the first ones can be handed on while the others are made.
+    const size_t threads = PieceCount(lineCount, kLinesPerPiece);
+    if (pieceCount == 0)
+        pieceCount = threads == 1 ? 1 : std::clamp<size_t>(lineCount / kLinesPerPiece, threads, 4 * threads);
+    pieceCount = std::clamp<size_t>(pieceCount, 1, std::max<size_t>(lineCount, 1));
 
     // The pieces start at evenly spread lines, the first one at the file's start.
     std::vector<Place> starts{{0, parts.empty() ? 0 : parts[0].First}};
@@ -251,9 +256,10 @@ TInvoiceFileText BuildInvoiceFile(const TLineTable& lines, bool taxInclusive, co
         std::string Bytes;
         std::string Refusal;
         std::exception_ptr Error;
+        std::atomic<bool> Made{false};
     };
     std::vector<Piece> pieces(pieceCount);
-    auto write = [&](size_t k) {
+    const auto make = [&](size_t k) {
         try {
             Builder builder(lines, taxInclusive, fields, parts, ends);
             builder.Write(starts[k], starts[k + 1], k == 0, k + 1 == pieceCount, lineCounts[k]);
@@ -262,14 +268,37 @@ TInvoiceFileText BuildInvoiceFile(const TLineTable& lines, bool taxInclusive, co
         } catch (...) {
             pieces[k].Error = std::current_exception();
         }
+        pieces[k].Made.store(true, std::memory_order_release);
     };
-    RunPieces(pieceCount, write);
+    // The calling thread hands the pieces made so far on in order, up to the first problem.
+    size_t handed = 0;
+    bool stopped = !sink;
+    const auto hand = [&] {
+        for (; !stopped && handed < pieceCount && pieces[handed].Made.load(std::memory_order_acquire); ++handed) {
+            Piece& piece = pieces[handed];
+            if (piece.Error || !piece.Refusal.empty()) {
+                stopped = true;
+                break;
+            }
+            sink(piece.Bytes);
+            piece.Bytes = std::string();
+        }
+    };
+    std::atomic<size_t> next{0};
+    RunPieces(std::min(threads, pieceCount), [&](size_t thread) {
+        for (size_t k; (k = next.fetch_add(1)) < pieceCount;) {
+            make(k);
+            if (thread == 0) hand();
+        }
+    });
+    hand();
+
     // The first problem in the file's order decides, as if it had been written in one piece.
     TInvoiceFileText file;
     for (Piece& piece : pieces) {
         if (piece.Error) std::rethrow_exception(piece.Error);
         if (!piece.Refusal.empty()) return {{}, std::move(piece.Refusal)};
-        file.Pieces.push_back(std::move(piece.Bytes));
+        if (!sink) file.Pieces.push_back(std::move(piece.Bytes));
     }
     return file;
 }

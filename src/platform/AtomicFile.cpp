@@ -11,7 +11,7 @@
 #endif
 
 #include <cerrno>
-#include <vector>
+#include <utility>
 
 #include "core/Exception.h"
 #include "core/Format.h"
@@ -34,11 +34,12 @@ std::string TemporaryPrefix(const std::string& path) {
 
 [[noreturn]] void FailWindows(const std::string& path, DWORD error) { Fail(path, ErrnoFromWindowsError(error)); }
 
-// Creates a new temporary file beside the target; its name is returned in `name`.
-HANDLE CreateTemporary(const std::string& path, std::wstring& name) {
+// Creates a new temporary file beside the target; its name is returned in `name`, the reason
+// of a failure (INVALID_HANDLE_VALUE) in `error`.
+HANDLE CreateTemporary(const std::string& path, std::wstring& name, DWORD& error) {
     const std::string prefix = TemporaryPrefix(path);
     static LONG counter = 0;
-    DWORD error = ERROR_FILE_EXISTS;
+    error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
         const unsigned long long unique =
             (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32) ^ ::GetTickCount64() ^
@@ -48,7 +49,8 @@ HANDLE CreateTemporary(const std::string& path, std::wstring& name) {
         if (file != INVALID_HANDLE_VALUE) return file;
         error = ::GetLastError();
     }
-    FailWindows(path, error);
+    name.clear();
+    return INVALID_HANDLE_VALUE;
 }
 
 bool WriteAll(HANDLE file, std::string_view bytes) {
@@ -89,20 +91,35 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 #ifdef _WIN32
 
-static void WriteAtomically(const std::string& path, std::span<const std::string_view> pieces) {
-    std::wstring temp;
-    const HANDLE file = CreateTemporary(path, temp);
+TAtomicFileWriter::TAtomicFileWriter(std::string path) : path_(std::move(path)) {
     DWORD error = ERROR_SUCCESS;
-    bool written = true;
-    for (const std::string_view piece : pieces) written = written && WriteAll(file, piece);
-    if (!written || !::FlushFileBuffers(file)) error = ::GetLastError();
-    if (!::CloseHandle(file) && error == ERROR_SUCCESS) error = ::GetLastError();
+    file_ = CreateTemporary(path_, temp_, error);
+    if (file_ == INVALID_HANDLE_VALUE) {
+        file_ = nullptr;
+        error_ = error;
+    }
+}
 
-    const std::wstring target = Widen(path);
+TAtomicFileWriter::~TAtomicFileWriter() {
+    if (file_) ::CloseHandle(file_);
+    if (!temp_.empty()) ::DeleteFileW(temp_.c_str());
+}
+
+void TAtomicFileWriter::Write(std::string_view bytes) {
+    if (error_ == 0 && file_ && !WriteAll(file_, bytes)) error_ = ::GetLastError();
+}
+
+void TAtomicFileWriter::Commit() {
+    DWORD error = error_;
+    if (error == ERROR_SUCCESS && !::FlushFileBuffers(file_)) error = ::GetLastError();
+    if (file_ && !::CloseHandle(file_) && error == ERROR_SUCCESS) error = ::GetLastError();
+    file_ = nullptr;
+
+    const std::wstring target = Widen(path_);
     if (error == ERROR_SUCCESS) {
         const DWORD attributes = ::GetFileAttributesW(target.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
-            if (!::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            if (!::MoveFileExW(temp_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
                 error = ::GetLastError();
         } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
             error = ERROR_ACCESS_DENIED;
@@ -110,8 +127,8 @@ static void WriteAtomically(const std::string& path, std::span<const std::string
             // The replaced file keeps its attributes and security. With a backup name a failure
             // midway leaves either both files as they were or the old one under the backup name,
             // which is then moved back.
-            const std::wstring backup = temp + L".old";
-            if (::ReplaceFileW(target.c_str(), temp.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+            const std::wstring backup = temp_ + L".old";
+            if (::ReplaceFileW(target.c_str(), temp_.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                                nullptr)) {
                 ::DeleteFileW(backup.c_str());
                 // Windows carries the attributes over itself; Wine does not.
@@ -127,41 +144,57 @@ static void WriteAtomically(const std::string& path, std::span<const std::string
         }
     }
     if (error != ERROR_SUCCESS) {
-        ::DeleteFileW(temp.c_str());
-        FailWindows(path, error);
+        if (!temp_.empty()) ::DeleteFileW(temp_.c_str());
+        temp_.clear();
+        FailWindows(path_, error);
     }
+    temp_.clear();   // it is the target now
 }
 
 #else
 
-static void WriteAtomically(const std::string& path, std::span<const std::string_view> pieces) {
-    std::string temp = TemporaryPrefix(path) + "XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) Fail(path, errno);
-
-    struct stat existing;
-    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : NewFileMode();
-    int error = 0;
-    bool written = ::fchmod(fd, mode) == 0;
-    for (const std::string_view piece : pieces) written = written && WriteAll(fd, piece);
-    if (!written || ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        Fail(path, error);
+TAtomicFileWriter::TAtomicFileWriter(std::string path) : path_(std::move(path)) {
+    temp_ = TemporaryPrefix(path_) + "XXXXXX";
+    fd_ = ::mkstemp(temp_.data());
+    if (fd_ < 0) {
+        error_ = errno;
+        temp_.clear();
+        return;
     }
+    struct stat existing;
+    const mode_t mode = ::stat(path_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : NewFileMode();
+    if (::fchmod(fd_, mode) != 0) error_ = errno;
+}
+
+TAtomicFileWriter::~TAtomicFileWriter() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+void TAtomicFileWriter::Write(std::string_view bytes) {
+    if (error_ == 0 && fd_ >= 0 && !WriteAll(fd_, bytes)) error_ = errno;
+}
+
+void TAtomicFileWriter::Commit() {
+    int error = error_;
+    if (error == 0 && ::fsync(fd_) != 0) error = errno;
+    if (fd_ >= 0 && ::close(fd_) != 0 && error == 0) error = errno;
+    fd_ = -1;
+    if (error == 0 && ::rename(temp_.c_str(), path_.c_str()) != 0) error = errno;
+    if (error != 0) {
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+        temp_.clear();
+        Fail(path_, error);
+    }
+    temp_.clear();   // it is the target now
 }
 
 #endif
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    WriteAtomically(path, std::span<const std::string_view>(&bytes, 1));
-}
-
-void WriteFileAtomically(const std::string& path, std::span<const std::string> pieces) {
-    const std::vector<std::string_view> views(pieces.begin(), pieces.end());
-    WriteAtomically(path, views);
+    TAtomicFileWriter writer(path);
+    writer.Write(bytes);
+    writer.Commit();
 }
 
 } // namespace tessaly::platform

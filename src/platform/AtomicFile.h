@@ -4,7 +4,6 @@
 // replaces the target only when everything was written and flushed to the disk (Linux: rename;
 // Windows: ReplaceFileW over an existing file, MoveFileExW with write-through otherwise).
 
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,7 +14,31 @@ namespace tessaly::platform {
 // read-only file is not replaced). Failure: EFCreateError "Cannot create file "%s". %s"; the
 // target is then untouched and no temporary file remains.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
-// The same for a file given in pieces, written one after another.
-void WriteFileAtomically(const std::string& path, std::span<const std::string> pieces);
+
+// The same for a content written piece by piece as it is made. Every failure is kept, not
+// thrown, until Commit: a caller can go on making the content and then decide what to report.
+// Without a Commit the temporary file is removed and the target stays as it was.
+class TAtomicFileWriter {
+public:
+    explicit TAtomicFileWriter(std::string path);
+    ~TAtomicFileWriter();
+    TAtomicFileWriter(const TAtomicFileWriter&) = delete;
+    TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+
+    void Write(std::string_view bytes);   // appends; nothing more once a write has failed
+    void Commit();                        // the target replaced, or EFCreateError as above
+
+private:
+    std::string path_;
+#ifdef _WIN32
+    void* file_ = nullptr;   // the temporary file's HANDLE
+    std::wstring temp_;
+    unsigned long error_ = 0;
+#else
+    int fd_ = -1;
+    std::string temp_;
+    int error_ = 0;
+#endif
+};
 
 } // namespace tessaly::platform

@@ -67,6 +67,13 @@ TEST(InvoiceFileBuilder, PiecesMakeTheSameFileAsOnePiece) {
                 const TInvoiceFileText pieced = BuildInvoiceFile(lines, true, kFields, layouts[layout], pieces);
                 EXPECT_TRUE(pieced.Refusal.empty());
                 EXPECT_EQ(Joined(pieced), whole.Pieces[0]);
+                // Handed on piece by piece as they are made: the same bytes in the same order.
+                std::string handed;
+                const TInvoiceFileText streamed = BuildInvoiceFile(
+                    lines, true, kFields, layouts[layout], pieces, [&](std::string_view bytes) { handed += bytes; });
+                EXPECT_TRUE(streamed.Refusal.empty());
+                EXPECT_TRUE(streamed.Pieces.empty());
+                EXPECT_EQ(handed, whole.Pieces[0]);
             }
         }
     }
@@ -78,9 +85,12 @@ TEST(InvoiceFileBuilder, TheFirstProblemInTheFileDecides) {
     for (size_t pieces = 1; pieces <= 4; ++pieces) {
         SCOPED_TRACE(testing::Message() << pieces << " pieces");
         // A control character in line 9 alone.
-        const TInvoiceFileText refused = BuildInvoiceFile(TenLines(-1, 8), true, kFields, parts, pieces);
+        std::string handed;
+        const TInvoiceFileText refused = BuildInvoiceFile(TenLines(-1, 8), true, kFields, parts, pieces,
+                                                          [&](std::string_view bytes) { handed += bytes; });
         EXPECT_TRUE(refused.Pieces.empty());
         EXPECT_NE(refused.Refusal.find("开票清单的第 9 行"), std::string::npos) << refused.Refusal;
+        EXPECT_EQ(handed.find("商品9"), std::string::npos);   // nothing from the refused line on handed on
         // A rate that is no number in line 9 alone, and after a refused line 2.
         EXPECT_THROW(BuildInvoiceFile(TenLines(-1, -1, 8), true, kFields, parts, pieces), EPlacedError);
         const TInvoiceFileText first = BuildInvoiceFile(TenLines(-1, 1, 8), true, kFields, parts, pieces);

@@ -181,6 +181,14 @@ TEST_F(ConvertTest, RefusedOrFailedExportWritesNothing) {
         EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
         EXPECT_FALSE(std::filesystem::exists(test::FsPath(target_)));
     }
+    // The file is written as it is made: nothing of it stays behind, not even a temporary file.
+    for (const auto& entry : std::filesystem::directory_iterator(test::FsPath(target_).parent_path()))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    // A refusal is what the clerk hears even where the file could not have been written.
+    const Result refused = Convert({workbook_, "-o", dir_.File("missing/发票.xml")}, noCode.Readers());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("开票清单的第 2 行未填写【税收分类编码】"), std::string::npos) << refused.out;
+    EXPECT_EQ(refused.err, "");
     const Result r = Convert({workbook_, "-o", dir_.File("missing/发票.xml")}, SalesList().Readers());
     EXPECT_EQ(r.status, 1);
     const std::string missing = platform::ExpandFileName(dir_.File("missing/发票.xml"));

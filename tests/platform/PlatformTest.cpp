@@ -131,6 +131,37 @@ TEST(DesktopFolder, FollowsTheXdgUserDirs) {
     ::setenv("HOME", savedHome.c_str(), 1);
 }
 
+// Written piece by piece: the target changes only at the commit; without one, and after a
+// failure, no temporary file is left.
+TEST(AtomicFile, PiecesReplaceTheFileOnlyAtTheCommit) {
+    test::TempDir dir;
+    const std::string file = dir.File("out.xml");
+    const auto content = [&] {
+        const std::vector<uint8_t> bytes = test::ReadBytes(file);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    WriteFileAtomically(file, "old");
+    {
+        TAtomicFileWriter writer(file);
+        writer.Write("new ");
+        EXPECT_EQ(content(), "old");
+    }   // no commit
+    EXPECT_EQ(content(), "old");
+    {
+        TAtomicFileWriter writer(file);
+        writer.Write("new ");
+        writer.Write("content");
+        writer.Commit();
+    }
+    EXPECT_EQ(content(), "new content");
+    {
+        TAtomicFileWriter writer(dir.File("missing/out.xml"));   // the failure waits for the commit
+        writer.Write("x");
+        EXPECT_THROW(writer.Commit(), Exception);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
 TEST(AtomicFile, NewFilesGetTheUsualPermissionsReplacedOnesKeepTheirs) {
     test::TempDir dir;
     const std::string file = dir.File("out.xml");
