@@ -138,6 +138,39 @@ void SignificantDigitsByLibrary(long double magnitude, char digits[18], int& exp
     exponent = std::atoi(buffer + 20) + 1;
 }
 
+// The text of 0.d1..d(count) x 10^exponent (count digits, the last one not 0 unless it is the
+// only one), plain or scientific as the precision says.
+std::string Layout(bool negative, const char* digits, int count, int exponent, int precision) {
+    // At most a sign, "0.", three zeros and 18 digits, or a sign, 18 digits, '.', "E-" and five
+    // exponent digits: laid out in place, one string made at the end.
+    char text[40];
+    char* p = text;
+    if (negative) *p++ = '-';
+    if (exponent >= -3 && exponent <= precision) {
+        if (exponent <= 0) {
+            *p++ = '0';
+            *p++ = '.';
+            for (int i = 0; i < -exponent; ++i) *p++ = '0';
+            p = std::copy(digits, digits + count, p);
+        } else {
+            for (int i = 0; i < exponent; ++i) *p++ = i < count ? digits[i] : '0';
+            if (count > exponent) {
+                *p++ = '.';
+                p = std::copy(digits + exponent, digits + count, p);
+            }
+        }
+    } else {
+        *p++ = digits[0];
+        if (count > 1) {
+            *p++ = '.';
+            p = std::copy(digits + 1, digits + count, p);
+        }
+        *p++ = 'E';
+        p = std::to_chars(p, text + sizeof text, exponent - 1).ptr;
+    }
+    return std::string(text, p);
+}
+
 } // namespace
 
 std::string FormatGeneral(long double value, int precision) {
@@ -181,34 +214,24 @@ std::string FormatGeneral(long double value, int precision) {
     }
     while (count > 1 && digits[count - 1] == '0') --count;
 
-    // At most a sign, "0.", three zeros and 18 digits, or a sign, 18 digits, '.', "E-" and five
-    // exponent digits: laid out in place, one string made at the end.
-    char text[40];
-    char* p = text;
-    if (negative) *p++ = '-';
-    if (exponent >= -3 && exponent <= precision) {
-        if (exponent <= 0) {
-            *p++ = '0';
-            *p++ = '.';
-            for (int i = 0; i < -exponent; ++i) *p++ = '0';
-            p = std::copy(digits, digits + count, p);
-        } else {
-            for (int i = 0; i < exponent; ++i) *p++ = i < count ? digits[i] : '0';
-            if (count > exponent) {
-                *p++ = '.';
-                p = std::copy(digits + exponent, digits + count, p);
-            }
-        }
-    } else {
-        *p++ = digits[0];
-        if (count > 1) {
-            *p++ = '.';
-            p = std::copy(digits + 1, digits + count, p);
-        }
-        *p++ = 'E';
-        p = std::to_chars(p, text + sizeof text, exponent - 1).ptr;
+    return Layout(negative, digits, count, exponent, precision);
+}
+
+std::string FormatGeneral(double value, int precision) {
+    // Only normal doubles carry 53 significant bits.
+    if (std::isnormal(value) && precision >= 1 && precision <= 15) {
+        char text[32];   // the shortest digits, "d.ddde+XX"
+        const auto result = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific);
+        char digits[17];
+        int count = 0;
+        const char* p = text;
+        for (; p < result.ptr && *p != 'e'; ++p)
+            if (*p != '.') digits[count++] = *p;
+        int exponent = 0;   // value = d.ddd x 10^exponent
+        if (p < result.ptr) std::from_chars(p + (p[1] == '+' ? 2 : 1), result.ptr, exponent);
+        if (count <= precision) return Layout(value < 0, digits, count, exponent + 1, precision);
     }
-    return std::string(text, p);
+    return FormatGeneral(static_cast<long double>(value), precision);
 }
 
 } // namespace tessaly

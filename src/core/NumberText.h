@@ -12,5 +12,10 @@
 namespace tessaly {
 
 std::string FormatGeneral(long double value, int precision);
+// The same text for a double: where the shortest digits that read back as a normal double are
+// no more than `precision`, they are that text's digits (the double lies within 2^-53 of them,
+// far closer than half a unit of the 15th digit), so they are taken without the exact
+// arithmetic.
+std::string FormatGeneral(double value, int precision);
 
 } // namespace tessaly

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -131,6 +132,35 @@ constexpr int kRandomValues = 1000000;
 
 // Random values of every kind the export meets, and beyond: the exact conversion of the 64-bit
 // significand agrees with the C library's correctly rounded digits at 15 and 18 digits.
+// A double's text from its shortest digits is the text of the same value in extended precision,
+// at every precision, for doubles of every kind: short decimals, divisions, any bit pattern.
+TEST(FormatGeneral, DoublesAsTheirExtendedValue) {
+    std::mt19937_64 random(20261213);
+    for (int n = 0; n < kRandomValues / 4; ++n) {
+        double value;
+        switch (n % 3) {
+            case 0:
+                value = static_cast<double>(static_cast<int64_t>(random() % 100000000)) / std::pow(10.0, random() % 9);
+                break;
+            case 1: value = static_cast<double>(random() % 10000000) / 100 / 1.13; break;
+            default: {
+                const uint64_t bits = random();
+                std::memcpy(&value, &bits, sizeof value);
+                break;
+            }
+        }
+        if (random() & 1) value = -value;
+        for (const int precision : {1, 2, 6, 14, 15, 18}) {
+            const std::string expected = FormatGeneral(static_cast<long double>(value), precision);
+            ASSERT_EQ(FormatGeneral(value, precision), expected) << value << " at " << precision;
+        }
+    }
+    EXPECT_EQ(FormatGeneral(0.1, 15), "0.1");
+    EXPECT_EQ(FormatGeneral(-0.0, 15), "0");
+    EXPECT_EQ(FormatGeneral(1e15, 15), "1E15");
+    EXPECT_EQ(FormatGeneral(123456789012345.0, 15), "123456789012345");
+}
+
 TEST(FormatGeneral, AgreesWithTheCLibraryOnRandomValues) {
     std::mt19937_64 random(20261213);
     int failures = 0;
