@@ -172,7 +172,17 @@ TAtomicFileWriter::~TAtomicFileWriter() {
 }
 
 void TAtomicFileWriter::Write(std::string_view bytes) {
-    if (error_ == 0 && fd_ >= 0 && !WriteAll(fd_, bytes)) error_ = errno;
+    if (error_ != 0 || fd_ < 0) return;
+    if (!WriteAll(fd_, bytes)) {
+        error_ = errno;
+        return;
+    }
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Starts putting the piece on the disk now, while the next pieces are made, so that the
+    // flush at the commit has little left to wait for. Only a hint: its failure changes nothing.
+    ::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+#endif
+    written_ += bytes.size();
 }
 
 void TAtomicFileWriter::Commit() {

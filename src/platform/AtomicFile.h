@@ -38,6 +38,7 @@ private:
     int fd_ = -1;
     std::string temp_;
     int error_ = 0;
+    unsigned long long written_ = 0;
 #endif
 };
 
