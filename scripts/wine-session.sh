@@ -42,8 +42,5 @@ wineboot -i >/dev/null 2>&1
 } | iconv -f UTF-8 -t UTF-16 > "$session/fonts.reg"
 wine regedit /S "$(winepath -w "$session/fonts.reg")" >/dev/null 2>&1
 wineserver -w
-# One server for the whole session: a server that ends between two programs races with the next
-# one starting ("wine client error: recvmsg"), which would fail a test that did nothing wrong.
-wineserver -p
 
 "$@"
