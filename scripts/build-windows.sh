@@ -36,5 +36,8 @@ echo "Windows package: $package"
 ls "$package"
 
 if [ "${1:-}" = "--test" ]; then
-  scripts/wine-session.sh ctest --test-dir "$build" --output-on-failure --no-tests=error -j2
+  # A test program can lose its Wine server when the session's server ends just as the program
+  # starts ("wine client error: recvmsg"); such a test gets one more run. A test that fails
+  # twice fails.
+  scripts/wine-session.sh ctest --test-dir "$build" --output-on-failure --no-tests=error -j2 --repeat until-pass:2
 fi
